@@ -1,0 +1,25 @@
+#include "common/text.h"
+
+#include <gtest/gtest.h>
+
+namespace tavrin {
+namespace {
+
+TEST(Text, AsciiLowerLeavesNonAsciiBytesAlone) {
+  EXPECT_EQ(AsciiLower("CorVELA:\xC3\x89"), "corvela:\xC3\x89");
+}
+
+TEST(Text, Utf8ToUtf16) {
+  EXPECT_EQ(Utf8ToUtf16("a\xD8\xAC"), u"a\u062C");                 // Arabic letter
+  EXPECT_EQ(Utf8ToUtf16("\xF0\x9F\x94\x92"), u"\U0001F512");       // surrogate pair
+  EXPECT_EQ(Utf8ToUtf16("x\xC3"), u"x\uFFFD");                     // truncated sequence
+  EXPECT_EQ(Utf8ToUtf16("\xC0\xAF"), u"\uFFFD\uFFFD");             // overlong form
+}
+
+TEST(Text, StripTrailingSlashes) {
+  EXPECT_EQ(StripTrailingSlashes("a/b/\\/"), "a/b");
+  EXPECT_EQ(StripTrailingSlashes("/"), "");
+}
+
+}  // namespace
+}  // namespace tavrin
