@@ -21,7 +21,7 @@ TEST(Codecs, Base64DecodeIsLenient) {
   EXPECT_EQ(Base64Decode("Zm9=YmFy"), "fo");      // so does the first '='
   EXPECT_EQ(Base64Decode("Zm9vY"), "foo");        // one leftover character: nothing
   EXPECT_EQ(Base64Decode("Zm9vYm"), "foob");      // two: one byte
-  EXPECT_EQ(Base64Decode("Zm9 v"), "f");          // a blank ends it too
+  EXPECT_EQ(Base64Decode("Zm9 v"), "fo");         // a blank ends it too
   EXPECT_EQ(Base64Decode("-_"), "");
 }
 
