@@ -27,7 +27,7 @@ inline constexpr auto kContentPath = Scramble("/api/desktop/content-links/resolv
 static_assert(kContentPath.size() == 39);
 inline constexpr auto kContentBodyCredential = Scramble("session=");
 static_assert(kContentBodyCredential.size() == 8);
-inline constexpr auto kContentBodyLinkId = Scramble("&lid");
+inline constexpr auto kContentBodyLinkId = Scramble("&id=");
 static_assert(kContentBodyLinkId.size() == 4);
 inline constexpr auto kMemberWrapper = Scramble("data");
 static_assert(kMemberWrapper.size() == 4);
