@@ -1,0 +1,41 @@
+#include "app/device_identity.h"
+
+#include <mutex>
+
+#include "link/codecs.h"
+#include "platform/identity.h"
+
+namespace tavrin {
+
+DeviceIdentity ComputeDeviceIdentity(const std::string& processor_id, const std::string& fallback_id,
+                                     const std::string& vendor, const std::string& product) {
+  DeviceIdentity identity;
+  const std::string& id = processor_id.empty() ? fallback_id : processor_id;
+  if (!id.empty()) identity.key = Base64Encode(id);
+  identity.name = "Unknown";
+  if (!vendor.empty()) identity.name = vendor;
+  if (!product.empty()) {
+    if (identity.name == "Unknown") {
+      identity.name = product;
+    } else {
+      identity.name += " " + product;
+    }
+  }
+  return identity;
+}
+
+namespace {
+const DeviceIdentity& CachedIdentity() {
+  static const DeviceIdentity identity = [] {
+    const std::string processor = platform::ReadProcessorId();
+    return ComputeDeviceIdentity(processor, processor.empty() ? platform::ReadMachineFallbackId() : "",
+                                 platform::ReadSystemVendor(), platform::ReadProductName());
+  }();
+  return identity;
+}
+}  // namespace
+
+std::string GetDeviceKey() { return CachedIdentity().key; }
+std::string GetDeviceName() { return CachedIdentity().name; }
+
+}  // namespace tavrin

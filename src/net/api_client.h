@@ -1,0 +1,70 @@
+// The only way the program talks to the platform's HTTP API: synchronous
+// requests over HTTPS (plain HTTP only to the loopback host), pinned, with
+// the desktop identification headers for platform URLs only.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include "platform/https_transport.h"
+
+namespace tavrin {
+
+struct ApiResponse {
+  std::uint32_t statusCode = 0;  // 0 when no status line was read
+  std::string body;
+  bool success = false;  // 200 <= statusCode <= 299
+  std::string error;     // this layer's failure text; empty once a status was read
+};
+
+class ApiClient {
+ public:
+  // Bodies above this size are refused rather than held in memory.
+  static constexpr std::size_t kMaxBodyBytes = 64u << 20;
+
+  // Throws std::runtime_error("Session open failed") when the transport
+  // cannot be set up.
+  explicit ApiClient(platform::TransportTimeouts timeouts = {});
+  ApiClient(const ApiClient&) = delete;
+  ApiClient& operator=(const ApiClient&) = delete;
+
+  // The process-wide client, created on first use and never destroyed.
+  static ApiClient& Instance();
+
+  // The transport never uses a proxy (proxy environment variables included);
+  // kept so that callers state their intent as they always have.
+  void DisableProxy() {}
+  void SetHeader(const std::string& name, const std::string& value);
+
+  ApiResponse Get(const std::string& url);
+  ApiResponse Post(const std::string& url, const std::string& body, const std::string& contentType);
+  ApiResponse Put(const std::string& url, const std::string& body, const std::string& contentType);
+  ApiResponse Send(const std::string& method, const std::string& url, const std::string& body,
+                   const std::string& contentType);
+
+  // With reuse (the default) the pre-flight and the request share one TLS
+  // connection; both pin checks still run. Off only for measurements.
+  void SetConnectionReuse(bool reuse) { reuse_connection_ = reuse; }
+
+ private:
+  platform::TransportTimeouts timeouts_;
+  bool reuse_connection_ = true;
+  std::mutex lock_;  // guards defaultHeaders_
+  std::map<std::string, std::string> defaultHeaders_;
+};
+
+// Splits an absolute URL the way the request layer needs it. False when the
+// URL cannot be split, or its host or path is too long.
+struct SplitUrl {
+  std::string scheme;  // lower case
+  std::string host;
+  std::uint16_t port = 0;
+  std::string path;  // path and query, "/" when absent
+};
+bool SplitRequestUrl(std::string_view url, SplitUrl& out);
+
+}  // namespace tavrin

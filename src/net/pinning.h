@@ -1,0 +1,30 @@
+// Certificate pinning: comparing a verified chain with the pin table, the
+// cached pre-flight of page hosts, loading the platform's pin list, and the
+// end of the program when a connection is being intercepted.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tavrin {
+
+// True when the host has no pin rule, or when one of the chain's public-key
+// hashes is among the rule's pins.
+bool ChainMatchesPins(const std::string& host, const std::vector<std::string>& chainPins);
+
+// Called after a chain was refused. For a host of the platform's primary
+// domain this ends the program through the diagnostic dialog ("SSL_" + host);
+// for any other host it returns and the caller reports the failure.
+void HandlePinMismatch(const std::string& host);
+
+// Cached check of a page host: one HEAD "/" per new host and port.
+bool PreflightHost(const std::string& host, std::uint16_t port);
+
+// Fetches the platform's pin list and installs it after the built-in rule.
+bool LoadDynamicPins();
+
+// Ends the program through the diagnostic dialog ("MITM_PIN_" + host).
+[[noreturn]] void ReportPinFailure(const std::string& host);
+
+}  // namespace tavrin

@@ -1,0 +1,80 @@
+// One HTTP(S) exchange at a time over libcurl + OpenSSL. The request layer of
+// the network subsystem builds on this; nothing here knows about the
+// platform, pins or headers policy. Certificate verification always stays on.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace tavrin::platform {
+
+struct TransportTimeouts {
+  std::chrono::milliseconds resolve{10000};
+  std::chrono::milliseconds connect{10000};
+  std::chrono::milliseconds send{30000};
+  std::chrono::milliseconds receive{30000};
+};
+
+// Called once per new TLS connection with the public-key hashes (standard
+// Base64 of SHA-256 over the DER SubjectPublicKeyInfo) of the chain that
+// OpenSSL verified, server certificate first. Returning false aborts the
+// handshake before anything is sent.
+using ChainCheck = std::function<bool(const std::vector<std::string>& chain_pins)>;
+
+struct TransportRequest {
+  std::string method = "GET";
+  std::string url;  // absolute http:// or https:// URL
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::string body;
+  ChainCheck chain_check;  // may be empty: no pinning
+};
+
+struct TransportResult {
+  enum class Outcome {
+    kOk,             // a status line was read and the whole body received
+    kSetupFailed,    // the handle or an option could not be set
+    kSendFailed,     // nothing came back: resolve, connect, TLS or send failure
+    kChainRejected,  // the chain check refused the server
+    kReceiveFailed,  // the answer broke off after its status line
+    kBodyTooLarge,   // the body exceeded the cap
+  };
+  Outcome outcome = Outcome::kSetupFailed;
+  long status = 0;
+  std::string body;
+  int transport_code = 0;  // libcurl's code
+  std::string transport_text;
+};
+
+// A reusable exchange handle. Consecutive Perform calls on one session may
+// share a kept-alive connection (when allowed); the chain check then applies
+// to the chain of that connection, which was checked when it was made and is
+// checked again for every request on it.
+class HttpsSession {
+ public:
+  HttpsSession(std::string user_agent, TransportTimeouts timeouts, std::size_t max_body_bytes);
+  ~HttpsSession();
+  HttpsSession(const HttpsSession&) = delete;
+  HttpsSession& operator=(const HttpsSession&) = delete;
+
+  bool valid() const;
+  // When false, every Perform opens a fresh connection.
+  void set_connection_reuse(bool reuse) { reuse_ = reuse; }
+
+  TransportResult Perform(const TransportRequest& request);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+  bool reuse_ = true;
+};
+
+// Standard Base64 of SHA-256 over the DER SubjectPublicKeyInfo of each
+// certificate in a PEM file (tests and the local platform use it).
+std::vector<std::string> PinsOfPemChain(const std::string& pem_path);
+
+}  // namespace tavrin::platform

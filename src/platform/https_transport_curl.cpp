@@ -1,0 +1,276 @@
+#include <curl/curl.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+
+#include <cstdio>
+#include <map>
+#include <mutex>
+
+#include "common/text.h"
+#include "platform/https_transport.h"
+
+namespace tavrin::platform {
+
+namespace {
+
+void GlobalInitOnce() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+struct CurlFree {
+  void operator()(CURL* c) const { curl_easy_cleanup(c); }
+};
+struct SlistFree {
+  void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+};
+using CurlPtr = std::unique_ptr<CURL, CurlFree>;
+using SlistPtr = std::unique_ptr<curl_slist, SlistFree>;
+
+std::string Base64Of(const unsigned char* data, std::size_t size) {
+  std::string out(4 * ((size + 2) / 3) + 1, '\0');
+  const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), data,
+                                static_cast<int>(size));
+  out.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+  return out;
+}
+
+// Empty when the key cannot be encoded (such a certificate is skipped).
+std::string SpkiPin(X509* cert) {
+  unsigned char* der = nullptr;
+  const int length = i2d_X509_PUBKEY(X509_get_X509_PUBKEY(cert), &der);
+  if (length <= 0) return {};
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int digest_length = 0;
+  const bool hashed = EVP_Digest(der, static_cast<std::size_t>(length), digest, &digest_length,
+                                 EVP_sha256(), nullptr) == 1;
+  OPENSSL_free(der);
+  return hashed ? Base64Of(digest, digest_length) : std::string();
+}
+
+}  // namespace
+
+struct HttpsSession::Impl {
+  CurlPtr curl;
+  std::string user_agent;
+  TransportTimeouts timeouts;
+  std::size_t max_body = 0;
+  char error_text[CURL_ERROR_SIZE] = {};
+
+  // State of the running exchange, read by the C callbacks.
+  std::string body;
+  bool too_large = false;
+  const ChainCheck* chain_check = nullptr;
+  bool chain_rejected = false;
+  std::string connecting_origin;
+  // Verified chains of the connections this handle made, by origin, so that a
+  // request on a kept-alive connection is checked against that connection's chain.
+  std::map<std::string, std::vector<std::string>> chain_pins_by_origin;
+
+  static std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) {
+    auto* self = static_cast<Impl*>(user);
+    const std::size_t bytes = size * count;
+    if (self->body.size() + bytes > self->max_body) {
+      self->too_large = true;
+      return 0;  // makes libcurl stop with a write error
+    }
+    self->body.append(data, bytes);
+    return bytes;
+  }
+
+  static int VerifyChain(X509_STORE_CTX* store, void* user) {
+    auto* self = static_cast<Impl*>(user);
+    const int verified = X509_verify_cert(store);
+    if (verified <= 0) return verified;
+    std::vector<std::string> pins;
+    STACK_OF(X509)* chain = X509_STORE_CTX_get0_chain(store);
+    for (int i = 0; chain != nullptr && i < sk_X509_num(chain); ++i) {
+      std::string pin = SpkiPin(sk_X509_value(chain, i));
+      if (!pin.empty()) pins.push_back(std::move(pin));
+    }
+    self->chain_pins_by_origin[self->connecting_origin] = pins;
+    bool accepted = true;
+    try {
+      accepted = self->chain_check == nullptr || !*self->chain_check || (*self->chain_check)(pins);
+    } catch (...) {
+      accepted = false;  // never let an exception cross the TLS library
+    }
+    if (!accepted) {
+      self->chain_rejected = true;
+      X509_STORE_CTX_set_error(store, X509_V_ERR_APPLICATION_VERIFICATION);
+      return 0;
+    }
+    return 1;
+  }
+
+  static CURLcode OnSslContext(CURL*, void* ssl_ctx, void* user) {
+    SSL_CTX_set_cert_verify_callback(static_cast<SSL_CTX*>(ssl_ctx), &Impl::VerifyChain, user);
+    return CURLE_OK;
+  }
+};
+
+HttpsSession::HttpsSession(std::string user_agent, TransportTimeouts timeouts,
+                           std::size_t max_body_bytes)
+    : impl_(std::make_unique<Impl>()) {
+  GlobalInitOnce();
+  impl_->curl.reset(curl_easy_init());
+  impl_->user_agent = std::move(user_agent);
+  impl_->timeouts = timeouts;
+  impl_->max_body = max_body_bytes;
+}
+
+HttpsSession::~HttpsSession() = default;
+
+bool HttpsSession::valid() const { return impl_->curl != nullptr; }
+
+TransportResult HttpsSession::Perform(const TransportRequest& request) {
+  TransportResult result;
+  Impl& s = *impl_;
+  if (!s.curl) return result;
+  CURL* curl = s.curl.get();
+  // Reset keeps the connection cache; every option is set afresh below.
+  curl_easy_reset(curl);
+  s.body.clear();
+  s.too_large = false;
+  s.chain_rejected = false;
+  s.chain_check = &request.chain_check;
+  s.error_text[0] = '\0';
+
+  CURLU* parsed = curl_url();
+  std::string origin;
+  if (parsed != nullptr && curl_url_set(parsed, CURLUPART_URL, request.url.c_str(), 0) == CURLUE_OK) {
+    char* host = nullptr;
+    char* port = nullptr;
+    curl_url_get(parsed, CURLUPART_HOST, &host, 0);
+    curl_url_get(parsed, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT);
+    origin = std::string(host ? host : "") + ":" + (port ? port : "");
+    curl_free(host);
+    curl_free(port);
+  }
+  curl_url_cleanup(parsed);
+  s.connecting_origin = origin;
+
+  SlistPtr headers;
+  bool has_content_type = false;
+  for (const auto& [name, value] : request.headers) {
+    const std::string line = name + ": " + value;
+    curl_slist* grown = curl_slist_append(headers.get(), line.c_str());
+    if (grown == nullptr) return result;
+    headers.release();
+    headers.reset(grown);
+    if (EqualsIgnoreAsciiCase(name, "Content-Type")) has_content_type = true;
+  }
+  const bool sends_body = request.method != "GET" && request.method != "HEAD";
+  // libcurl would add a form content type and an Expect header on its own.
+  for (const char* line : {sends_body && !has_content_type ? "Content-Type:" : nullptr, "Expect:"}) {
+    if (line == nullptr) continue;
+    curl_slist* grown = curl_slist_append(headers.get(), line);
+    if (grown == nullptr) return result;
+    headers.release();
+    headers.reset(grown);
+  }
+
+  const auto seconds = [](std::chrono::milliseconds ms) {
+    return static_cast<long>(std::max<long long>(1, (ms.count() + 999) / 1000));
+  };
+  bool ok = true;
+  const auto set = [&](CURLoption option, auto value) {
+    if (ok && curl_easy_setopt(curl, option, value) != CURLE_OK) ok = false;
+  };
+  set(CURLOPT_URL, request.url.c_str());
+  set(CURLOPT_PROTOCOLS_STR, "http,https");
+  set(CURLOPT_USERAGENT, s.user_agent.c_str());
+  set(CURLOPT_PROXY, "");  // ignore proxy environment variables
+  set(CURLOPT_NOPROXY, "*");
+  set(CURLOPT_FOLLOWLOCATION, 0L);
+  set(CURLOPT_SSL_VERIFYPEER, 1L);
+  set(CURLOPT_SSL_VERIFYHOST, 2L);
+  // A resumed TLS session skips certificate verification, and with it the pin check.
+  set(CURLOPT_SSL_SESSIONID_CACHE, 0L);
+  set(CURLOPT_SSL_CTX_FUNCTION, &Impl::OnSslContext);
+  set(CURLOPT_SSL_CTX_DATA, static_cast<void*>(&s));
+  set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+  set(CURLOPT_NOSIGNAL, 1L);
+  set(CURLOPT_CONNECTTIMEOUT_MS,
+      static_cast<long>((s.timeouts.resolve + s.timeouts.connect).count()));
+  // Send and receive time-outs: give up when the line stays idle that long.
+  set(CURLOPT_LOW_SPEED_LIMIT, 1L);
+  set(CURLOPT_LOW_SPEED_TIME, seconds(std::max(s.timeouts.send, s.timeouts.receive)));
+  set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(s.max_body));
+  set(CURLOPT_WRITEFUNCTION, &Impl::OnBody);
+  set(CURLOPT_WRITEDATA, static_cast<void*>(&s));
+  set(CURLOPT_ERRORBUFFER, s.error_text);
+  set(CURLOPT_HTTPHEADER, headers.get());
+  if (!reuse_) {
+    set(CURLOPT_FRESH_CONNECT, 1L);
+    set(CURLOPT_FORBID_REUSE, 1L);
+  }
+  if (request.method == "HEAD") {
+    set(CURLOPT_NOBODY, 1L);
+  } else if (request.method == "GET") {
+    set(CURLOPT_HTTPGET, 1L);
+  } else {
+    set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+    set(CURLOPT_POSTFIELDS, request.body.data());
+    set(CURLOPT_CUSTOMREQUEST, request.method.c_str());
+  }
+  if (!ok) return result;
+
+  const CURLcode code = curl_easy_perform(curl);
+  long status = 0;
+  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+  long new_connections = 0;
+  curl_easy_getinfo(curl, CURLINFO_NUM_CONNECTS, &new_connections);
+  result.transport_code = static_cast<int>(code);
+  result.transport_text = s.error_text[0] ? s.error_text : curl_easy_strerror(code);
+
+  if (s.chain_rejected) {
+    result.outcome = TransportResult::Outcome::kChainRejected;
+    return result;
+  }
+  if (code != CURLE_OK) {
+    if (s.too_large || code == CURLE_FILESIZE_EXCEEDED) {
+      result.outcome = TransportResult::Outcome::kBodyTooLarge;
+    } else {
+      result.outcome = status > 0 ? TransportResult::Outcome::kReceiveFailed
+                                  : TransportResult::Outcome::kSendFailed;
+    }
+    return result;
+  }
+  // A kept-alive connection did not run the handshake again: check the chain
+  // that was verified when it was made.
+  const bool secure = request.url.size() >= 8 && curl_strnequal(request.url.c_str(), "https://", 8);
+  if (secure && new_connections == 0 && request.chain_check) {
+    const auto known = s.chain_pins_by_origin.find(origin);
+    bool accepted = false;
+    try {
+      accepted = known != s.chain_pins_by_origin.end() && request.chain_check(known->second);
+    } catch (...) {
+      accepted = false;
+    }
+    if (!accepted) {
+      result.outcome = TransportResult::Outcome::kChainRejected;
+      return result;
+    }
+  }
+  result.outcome = TransportResult::Outcome::kOk;
+  result.status = status;
+  result.body = std::move(s.body);
+  return result;
+}
+
+std::vector<std::string> PinsOfPemChain(const std::string& pem_path) {
+  std::vector<std::string> pins;
+  std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(pem_path.c_str(), "r"), &std::fclose);
+  if (!file) return pins;
+  while (X509* cert = PEM_read_X509(file.get(), nullptr, nullptr, nullptr)) {
+    std::string pin = SpkiPin(cert);
+    if (!pin.empty()) pins.push_back(std::move(pin));
+    X509_free(cert);
+  }
+  return pins;
+}
+
+}  // namespace tavrin::platform

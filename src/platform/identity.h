@@ -1,0 +1,20 @@
+// Raw machine facts behind the device identity.
+#pragma once
+
+#include <string>
+
+namespace tavrin::platform {
+
+// The processor signature as the platform reports it: CPUID leaf 1, EDX then
+// EAX, as 16 upper-case hex digits. Empty when it cannot be read.
+std::string ReadProcessorId();
+
+// A stable per-machine text used when the processor id is unavailable
+// (/etc/machine-id). Empty when unreadable.
+std::string ReadMachineFallbackId();
+
+// Vendor and product names of the machine; each empty when unreadable.
+std::string ReadSystemVendor();
+std::string ReadProductName();
+
+}  // namespace tavrin::platform
