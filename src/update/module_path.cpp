@@ -1,0 +1,23 @@
+#include "update/module_path.h"
+
+#include <unistd.h>
+
+#include <array>
+
+namespace tavrin {
+
+std::string GetModulePath() {
+  std::array<char, 4096> buffer{};
+  const ssize_t length = readlink("/proc/self/exe", buffer.data(), buffer.size());
+  // A full buffer may hold a cut path; treat it like an unreadable one.
+  if (length <= 0 || static_cast<std::size_t>(length) >= buffer.size()) return {};
+  return std::string(buffer.data(), static_cast<std::size_t>(length));
+}
+
+std::string ModuleFolder(std::string_view modulePath) {
+  const auto slash = modulePath.find_last_of("/\\");
+  if (slash == std::string_view::npos) return std::string(modulePath);
+  return std::string(modulePath.substr(0, slash));
+}
+
+}  // namespace tavrin

@@ -1,0 +1,16 @@
+// Where the running executable lives.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tavrin {
+
+// Full path of the running executable; empty when it cannot be read.
+std::string GetModulePath();
+
+// The path up to (not including) its last '/' or '\'; the whole path when it
+// has neither.
+std::string ModuleFolder(std::string_view modulePath);
+
+}  // namespace tavrin
