@@ -1,0 +1,90 @@
+// Host tests over URL text: which hosts are the platform, a meeting service or
+// an allowed media host. Pure functions; every decision is made again from the
+// URL text on each call.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tavrin {
+
+// --- Third-party services ---------------------------------------------------------
+// The embedded video service: its main domain, short-link domain and the web
+// host that serves embed pages.
+inline constexpr std::string_view kVideoServiceDomain = "youtube.com";
+inline constexpr std::string_view kVideoServiceShortDomain = "youtu.be";
+inline constexpr std::string_view kVideoServiceEmbedHost = "www.youtube.com";
+// The meeting service whose links are recognised by URL.
+inline constexpr std::string_view kMeetingServiceDomain = "zoom.us";
+
+// --- Host lists (all lower case) -------------------------------------------------------
+inline constexpr std::array<std::string_view, 2> kLoopbackHosts = {"localhost", "127.0.0.1"};
+
+inline constexpr std::array<std::string_view, 7> kMeetingServiceDomains = {
+    "zoom.us",         "zoom.com",
+    "zoomgov.com",     "zoomusercontent.com",
+    "meet.google.com", "teams.microsoft.com",
+    "teams.live.com",
+};
+
+// Meeting sites that may use camera and microphone: the meeting domains
+// without the user-content one, which only serves files.
+inline constexpr std::array<std::string_view, 6> kMediaPermissionDomains = {
+    "zoom.us",        "zoom.com", "zoomgov.com", "meet.google.com", "teams.microsoft.com",
+    "teams.live.com",
+};
+
+// Two families of video delivery domains; content on one domain of a family
+// may move to the other one.
+inline constexpr std::array<std::string_view, 2> kVideoCdnFamilyA = {"videodelivery.net",
+                                                                     "bunnycdn.com"};
+inline constexpr std::array<std::string_view, 2> kVideoCdnFamilyB = {"jwpcdn.com", "jwplayer.com"};
+
+// The platform's own domains, revealed from their scrambled form on first use;
+// the first is the primary domain.
+const std::array<std::string, 3>& PlatformDomains();
+const std::string& PrimaryPlatformDomain();
+
+// The 39 hosts that pages may load media and storage resources from: the
+// platform domains first, then the third-party ones. Built once.
+const std::vector<std::string>& AllowedResourceHosts();
+
+// --- Host extraction ---------------------------------------------------------------------
+// Strict: the lower-case host of an "http://" or "https://" URL, or empty when
+// the authority holds user-info, a percent sign, an IPv6 literal, a host with
+// characters outside a-z 0-9 - . or a bad port (empty, non-digit, 0, > 65535).
+std::string ExtractHost(std::string_view url);
+
+struct HostAndPort {
+  std::string host;    // as ExtractHost, empty when rejected
+  std::uint16_t port;  // explicit port, else 443 / 80 by scheme; 0 without a host
+};
+HostAndPort ExtractHostAndPort(std::string_view url);
+
+// Lenient, for navigation rules: accepts any scheme followed by "://" (and
+// "blob:" URLs); the host ends at the first of / ? # \, user-info before an
+// '@' and the port are dropped. Lower case; empty without "://".
+std::string HostOf(std::string_view url);
+
+// host equals domain, or is a subdomain of it (suffix at a label boundary).
+bool HostMatches(std::string_view host, std::string_view domain);
+// The text after the second-to-last dot, or the host itself.
+std::string LastTwoLabels(std::string_view host);
+bool IsSameSite(std::string_view a, std::string_view b);
+
+// The host of the API base URL; a bare host without a scheme is read as
+// "https://" + base.
+std::string ExtractBaseHost(std::string_view base);
+
+// --- Predicates (base is the API base URL, which may lack a scheme) -------------------------
+bool IsLoopbackHost(std::string_view host);
+bool IsMeetingServiceHost(std::string_view host);
+bool IsPlatformUrl(std::string_view url, std::string_view base);
+bool IsInsecurePlatformUrl(std::string_view url, std::string_view base);
+bool IsMediaPermissionAllowed(std::string_view url, std::string_view base);
+bool IsAllowedResourceHost(std::string_view host);
+
+}  // namespace tavrin

@@ -1,0 +1,182 @@
+#include "player/navigation_policy.h"
+
+#include <array>
+
+#include "common/platform_constants.h"
+#include "common/text.h"
+#include "link/content_page.h"
+#include "net/url_host.h"
+
+namespace tavrin {
+
+namespace {
+
+constexpr std::string_view kHttps = "https://";
+constexpr std::string_view kHttp = "http://";
+
+// Header names and values shared with the platform, revealed once.
+struct PlatformHeaders {
+  std::string keyHeader1 = constants::kWebKeyHeader1.Reveal();
+  std::string keyHeader2 = constants::kWebKeyHeader2.Reveal();
+  std::string nameHeader1 = constants::kWebNameHeader1.Reveal();
+  std::string nameHeader2 = constants::kWebNameHeader2.Reveal();
+  std::string flagHeader1 = constants::kWebFlagHeader1.Reveal();
+  std::string flagHeader2 = constants::kWebFlagHeader2.Reveal();
+  std::string navigateName = constants::kNavigateHeaderName.Reveal();
+  std::string navigateValue = constants::kNavigateHeaderValue.Reveal();
+  std::string init1Name = constants::kInitHeader1Name.Reveal();
+  std::string init1Value = constants::kInitHeader1Value.Reveal();
+  std::string init2Name = constants::kInitHeader2Name.Reveal();
+  std::string init2Value = constants::kInitHeader2Value.Reveal();
+};
+
+const PlatformHeaders& Headers() {
+  static const PlatformHeaders headers;
+  return headers;
+}
+
+// The six identification headers; key and name only when known.
+void AddIdentification(std::vector<RequestHeader>& out, std::string_view deviceKey,
+                       std::string_view deviceName) {
+  const PlatformHeaders& h = Headers();
+  if (!deviceKey.empty()) {
+    out.push_back({h.keyHeader1, std::string(deviceKey)});
+    out.push_back({h.keyHeader2, std::string(deviceKey)});
+  }
+  if (!deviceName.empty()) {
+    out.push_back({h.nameHeader1, std::string(deviceName)});
+    out.push_back({h.nameHeader2, std::string(deviceName)});
+  }
+  out.push_back({h.flagHeader1, "1"});
+  out.push_back({h.flagHeader2, "1"});
+}
+
+std::string_view CutQueryAndFragment(std::string_view url) {
+  return url.substr(0, url.find_first_of("?#"));
+}
+
+bool ContainsAny(std::string_view text, const std::array<std::string_view, 2>& needles) {
+  for (const std::string_view needle : needles) {
+    if (Contains(text, needle)) return true;
+  }
+  return false;
+}
+
+ResourceDecision Block(std::string reason) {
+  ResourceDecision decision;
+  decision.kind = ResourceDecision::Kind::kBlock;
+  decision.status = 403;
+  decision.reason = std::move(reason);
+  return decision;
+}
+
+}  // namespace
+
+bool PlayerNavigationAllowed(std::string_view uri, std::string_view contentUrl,
+                             std::string_view contentType, std::string_view apiBaseUrl) {
+  if (uri == "about:blank") return true;
+  const std::string_view content_base = CutQueryAndFragment(contentUrl);
+  const std::string_view uri_base = CutQueryAndFragment(uri);
+  if (content_base == uri_base) return true;
+
+  const std::string content_host = HostOf(contentUrl);
+  const std::string uri_host = HostOf(uri);
+  const std::string platform_host = HostOf(apiBaseUrl);
+  if (IsMeetingServiceUrl(content_base) && IsMeetingServiceUrl(uri_base)) return true;
+  if (IsVideoServiceUrl(content_base) && IsVideoServiceUrl(uri_base)) return true;
+  if (IsSameSite(platform_host, uri_host) || IsSameSite(content_host, uri_host)) return true;
+
+  if (uri_base.size() > content_base.size() && uri_base.starts_with(content_base) &&
+      uri_base[content_base.size()] == '/') {
+    return true;
+  }
+  if (IsAllowedResourceHost(uri_host)) return true;
+
+  // Direct pages and videos may move between the domains of one video CDN.
+  if (contentType != "url_direct" && contentType != "video") return false;
+  return (ContainsAny(content_host, kVideoCdnFamilyA) && ContainsAny(uri_host, kVideoCdnFamilyA)) ||
+         (ContainsAny(content_host, kVideoCdnFamilyB) && ContainsAny(uri_host, kVideoCdnFamilyB));
+}
+
+std::optional<std::string> LearnPlatformOrigin(std::string_view uri, std::string_view currentBase) {
+  const std::string host = ExtractHost(uri);
+  if (host.empty()) return std::nullopt;
+  const std::string& primary = PrimaryPlatformDomain();
+  if (host == primary || IsMeetingServiceHost(host)) return std::nullopt;
+
+  // Only a base that is unknown or still the primary domain is replaced: once
+  // a tenant's origin is learned it stays.
+  const std::string base_host = ExtractBaseHost(currentBase);
+  if (!base_host.empty() && base_host != primary) return std::nullopt;
+
+  const std::string lower = AsciiLower(uri);
+  std::size_t scheme_size = 0;
+  if (lower.starts_with(kHttps)) {
+    scheme_size = kHttps.size();
+  } else if (lower.starts_with(kHttp) && IsLoopbackHost(host)) {
+    scheme_size = kHttp.size();
+  } else {
+    return std::nullopt;
+  }
+  const std::size_t end = uri.find_first_of("/?#\\", scheme_size);
+  std::string origin(uri.substr(0, end));
+  if (origin.empty()) return std::nullopt;
+  return origin;
+}
+
+ResourceDecision DecideResourceRequest(const ResourceRequest& request,
+                                       const PreflightCheck& preflight) {
+  const std::string_view uri = request.uri;
+  const std::string_view base = request.apiBaseUrl;
+  if (IsInsecurePlatformUrl(uri, base)) return Block("HTTPS required");
+
+  if (AsciiLower(uri.substr(0, kHttps.size())) == kHttps) {
+    const HostAndPort target = ExtractHostAndPort(uri);
+    // A URL without a usable host is malformed, not intercepted: it is blocked
+    // without the pin-failure report, which would end the program.
+    if (target.host.empty() || !preflight) return Block("Blocked");
+    if (!preflight(target.host, target.port)) {
+      ResourceDecision decision = Block("Blocked");
+      decision.reportPinFailure = true;
+      decision.pinFailureHost = target.host;
+      return decision;
+    }
+  }
+
+  ResourceDecision decision;
+  const bool platform = IsPlatformUrl(uri, base);
+  if (platform) {
+    decision.headers.push_back({"desktop-app", "true"});
+    AddIdentification(decision.headers, request.deviceKey, request.deviceName);
+  }
+
+  if (request.window == WindowKind::kPlayer) {
+    // The video service refuses embedded playback without a referring site.
+    if (IsVideoServiceUrl(uri)) {
+      std::string_view referer = base;
+      if (referer.ends_with('/')) referer.remove_suffix(1);
+      if (!referer.empty()) decision.headers.push_back({"Referer", std::string(referer)});
+    }
+  } else if (platform) {
+    const PlatformHeaders& h = Headers();
+    decision.headers.push_back({h.init1Name, h.init1Value});
+    decision.headers.push_back({h.init2Name, h.init2Value});
+  }
+  return decision;
+}
+
+NavigatePlan PlanNavigate(std::string_view url, std::string_view apiBaseUrl,
+                          std::string_view deviceKey, std::string_view deviceName) {
+  NavigatePlan plan;
+  if (IsInsecurePlatformUrl(url, apiBaseUrl)) {
+    plan.kind = NavigatePlan::Kind::kDrop;
+  } else if (IsPlatformUrl(url, apiBaseUrl)) {
+    plan.kind = NavigatePlan::Kind::kWithHeaders;
+    const PlatformHeaders& h = Headers();
+    plan.headers.push_back({h.navigateName, h.navigateValue});
+    AddIdentification(plan.headers, deviceKey, deviceName);
+  }
+  return plan;
+}
+
+}  // namespace tavrin

@@ -1,0 +1,81 @@
+// Decisions of the web host's navigation and request handlers, as pure
+// functions of the URL texts and the values passed in. The WebView2 handlers
+// (and a later web-process extension) only apply what these return.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tavrin {
+
+struct RequestHeader {
+  std::string name;
+  std::string value;
+
+  bool operator==(const RequestHeader&) const = default;
+};
+
+// The player may go to a URI when it is the content itself (query and
+// fragment aside), below the content's path, on the platform's or the
+// content's site, on the same meeting or video service as the content, on an
+// allowed resource host, or, for "url_direct" and "video" content, within the
+// content's video CDN family. "about:blank" is always allowed.
+bool PlayerNavigationAllowed(std::string_view uri, std::string_view contentUrl,
+                             std::string_view contentType, std::string_view apiBaseUrl);
+
+// The init window learns the platform origin from the pages the user opens:
+// the new API base URL, or nothing when the current one stays.
+std::optional<std::string> LearnPlatformOrigin(std::string_view uri, std::string_view currentBase);
+
+enum class WindowKind { kPlayer, kInit };
+
+struct ResourceRequest {
+  std::string_view uri;
+  std::string_view apiBaseUrl;
+  WindowKind window = WindowKind::kPlayer;
+  std::string_view deviceKey;
+  std::string_view deviceName;
+};
+
+// The pin check of an HTTPS host and port (cached by the pin store). Without
+// one, every HTTPS request is blocked.
+using PreflightCheck = std::function<bool(const std::string& host, std::uint16_t port)>;
+
+struct ResourceDecision {
+  enum class Kind { kAllow, kBlock };
+  Kind kind = Kind::kAllow;
+  // kBlock: answer with this status and reason, "Content-Type: text/plain".
+  int status = 0;
+  std::string reason;
+  // kBlock after a failed pin check of a real host: report it (ends the program).
+  bool reportPinFailure = false;
+  std::string pinFailureHost;
+  // kAllow: request headers to set, in this order.
+  std::vector<RequestHeader> headers;
+};
+
+// Every sub-resource request of either window: plain HTTP to the platform is
+// refused, HTTPS hosts must pass the pin check, platform requests get the
+// identification headers, the player sends the platform as Referer to the
+// video service and the init window marks its platform requests.
+ResourceDecision DecideResourceRequest(const ResourceRequest& request,
+                                       const PreflightCheck& preflight);
+
+// A navigation the program starts itself.
+struct NavigatePlan {
+  enum class Kind {
+    kDrop,         // plain HTTP to the platform: never opened
+    kPlain,        // an ordinary navigation
+    kWithHeaders,  // a GET request carrying `headers`
+  };
+  Kind kind = Kind::kPlain;
+  std::vector<RequestHeader> headers;
+};
+NavigatePlan PlanNavigate(std::string_view url, std::string_view apiBaseUrl,
+                          std::string_view deviceKey, std::string_view deviceName);
+
+}  // namespace tavrin

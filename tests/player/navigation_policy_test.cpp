@@ -1,0 +1,255 @@
+#include "player/navigation_policy.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "common/platform_constants.h"
+
+namespace tavrin {
+namespace {
+
+namespace c = constants;
+
+constexpr char kBase[] = "https://school.tenant.example";
+
+TEST(NavigationPolicy, PlayerNavigation) {
+  const std::string content = "https://cdn.host.example/course/lesson1?token=a";
+  const struct {
+    const char* uri;
+    const char* type;
+    bool allowed;
+  } cases[] = {
+      {"about:blank", "pdf", true},
+      {"about:blank#top", "pdf", false},
+      {"https://cdn.host.example/course/lesson1?token=b#page=2", "pdf", true},
+      {"https://cdn.host.example/course/lesson2", "pdf", true},  // same host
+      {"https://media.host.example/x", "pdf", true},             // same site
+      {"https://school.tenant.example/dashboard", "pdf", true},  // the platform
+      {"https://www.tenant.example/", "pdf", true},
+      {"https://i.ytimg.com/vi/1/0.jpg", "pdf", true},  // allowed resource host
+      {"https://evil.example/", "pdf", false},
+      {"https://evil.example/", "url_direct", false},
+      // Query, fragment or user-info dressed up as a known host.
+      {"https://evil.example?.tenant.example", "pdf", false},
+      {"https://evil.example#.host.example", "pdf", false},
+      {"https://school.tenant.example@evil.example/", "pdf", false},
+  };
+  for (const auto& t : cases) {
+    EXPECT_EQ(PlayerNavigationAllowed(t.uri, content, t.type, kBase), t.allowed) << t.uri;
+  }
+}
+
+TEST(NavigationPolicy, PlayerNavigationBelowTheContentPath) {
+  // Host-less URLs only pass through the path rule.
+  const std::string content = "file:///C:/course/a.pdf";
+  EXPECT_TRUE(PlayerNavigationAllowed("file:///C:/course/a.pdf/page", content, "pdf", kBase));
+  EXPECT_TRUE(PlayerNavigationAllowed("file:///C:/course/a.pdf#2", content, "pdf", kBase));
+  EXPECT_FALSE(PlayerNavigationAllowed("file:///C:/course/b.pdf", content, "pdf", kBase));
+  EXPECT_FALSE(PlayerNavigationAllowed("file:///C:/course/a.pdfx", content, "pdf", kBase));
+}
+
+TEST(NavigationPolicy, PlayerNavigationWithinAService) {
+  const struct {
+    const char* content;
+    const char* uri;
+    const char* type;
+    bool allowed;
+  } cases[] = {
+      // Meeting service to meeting service, video service to video service.
+      {"https://us02web.zoom.us/j/1", "https://zoom.us/signin", "zoom", true},
+      {"https://us02web.zoom.us/j/1", "https://zoom.com/signin", "zoom", false},
+      {"https://www.youtube.com/embed/x", "https://youtu.be/y", "url_direct", true},
+      {"https://www.youtube.com/embed/x", "https://evil.example/?v=youtube.com", "url_direct",
+       false},
+      // Video CDN families: only for direct pages and videos, matched as text.
+      {"https://iframe.videodelivery.net/a", "https://zone-bunnycdn.com/b", "url_direct", true},
+      {"https://iframe.videodelivery.net/a", "https://zone-bunnycdn.com/b", "video", true},
+      {"https://iframe.videodelivery.net/a", "https://zone-bunnycdn.com/b", "pdf", false},
+      {"https://cdn.jwplayer.com/a", "https://ssl-jwpcdn.com.example/b", "video", true},
+      {"https://cdn.jwplayer.com/a", "https://zone-bunnycdn.com/b", "video", false},
+  };
+  for (const auto& t : cases) {
+    EXPECT_EQ(PlayerNavigationAllowed(t.uri, t.content, t.type, kBase), t.allowed)
+        << t.content << " -> " << t.uri << " (" << t.type << ")";
+  }
+}
+
+TEST(NavigationPolicy, InitWindowLearnsThePlatformOrigin) {
+  const std::string primary = c::kPlatformDomain0.Reveal();
+  const struct {
+    std::string uri, base;
+    std::optional<std::string> origin;
+  } cases[] = {
+      {"https://school.tenant.example/login?next=/", "", "https://school.tenant.example"},
+      {"https://School.Tenant.example:8443/a", "https://" + primary,
+       "https://School.Tenant.example:8443"},
+      {"https://school.tenant.example\\a", primary, "https://school.tenant.example"},
+      {"https://learn." + primary + "/start", "", "https://learn." + primary},
+      {"http://localhost:3000/app", "", "http://localhost:3000"},
+      // Nothing learned from the primary domain, a meeting service or plain HTTP.
+      {"https://" + primary + "/", "", std::nullopt},
+      {"https://us02web.zoom.us/j/1", "", std::nullopt},
+      {"http://school.tenant.example/", "", std::nullopt},
+      {"https://user@school.tenant.example/", "", std::nullopt},
+      {"about:blank", "", std::nullopt},
+      // A learned origin stays.
+      {"https://other.example/", kBase, std::nullopt},
+  };
+  for (const auto& t : cases) EXPECT_EQ(LearnPlatformOrigin(t.uri, t.base), t.origin) << t.uri;
+}
+
+// Records the pin checks it is asked for; the hosts in `failing` fail.
+struct FakePreflight {
+  std::set<std::string> failing;
+  std::vector<std::pair<std::string, std::uint16_t>> calls;
+
+  PreflightCheck Check() {
+    return [this](const std::string& host, std::uint16_t port) {
+      calls.emplace_back(host, port);
+      return failing.count(host) == 0;
+    };
+  }
+};
+
+std::vector<RequestHeader> Identification(const std::string& key, const std::string& name) {
+  std::vector<RequestHeader> headers;
+  if (!key.empty()) {
+    headers.push_back({c::kWebKeyHeader1.Reveal(), key});
+    headers.push_back({c::kWebKeyHeader2.Reveal(), key});
+  }
+  if (!name.empty()) {
+    headers.push_back({c::kWebNameHeader1.Reveal(), name});
+    headers.push_back({c::kWebNameHeader2.Reveal(), name});
+  }
+  headers.push_back({c::kWebFlagHeader1.Reveal(), "1"});
+  headers.push_back({c::kWebFlagHeader2.Reveal(), "1"});
+  return headers;
+}
+
+std::vector<RequestHeader> PlatformHeaders(const std::string& key, const std::string& name) {
+  std::vector<RequestHeader> headers = {{"desktop-app", "true"}};
+  for (auto& h : Identification(key, name)) headers.push_back(std::move(h));
+  return headers;
+}
+
+ResourceRequest Request(std::string_view uri, std::string_view base,
+                        WindowKind window = WindowKind::kPlayer, std::string_view key = {},
+                        std::string_view name = {}) {
+  return {uri, base, window, key, name};
+}
+
+TEST(NavigationPolicy, BlocksPlainHttpToThePlatformAndFailedPins) {
+  FakePreflight pins;
+  pins.failing = {"tracker.example"};
+
+  const ResourceDecision insecure = DecideResourceRequest(
+      Request("http://files.school.tenant.example/a.css", kBase), pins.Check());
+  EXPECT_EQ(insecure.kind, ResourceDecision::Kind::kBlock);
+  EXPECT_EQ(insecure.status, 403);
+  EXPECT_EQ(insecure.reason, "HTTPS required");
+  EXPECT_FALSE(insecure.reportPinFailure);
+
+  const ResourceDecision pinned =
+      DecideResourceRequest(Request("https://tracker.example:8443/t.js", kBase), pins.Check());
+  EXPECT_EQ(pinned.kind, ResourceDecision::Kind::kBlock);
+  EXPECT_EQ(pinned.status, 403);
+  EXPECT_EQ(pinned.reason, "Blocked");
+  EXPECT_TRUE(pinned.reportPinFailure);
+  EXPECT_EQ(pinned.pinFailureHost, "tracker.example");
+
+  ASSERT_EQ(pins.calls.size(), 1u);
+  EXPECT_EQ(pins.calls[0], std::make_pair(std::string("tracker.example"), std::uint16_t{8443}));
+}
+
+TEST(NavigationPolicy, MalformedHttpsHostIsBlockedWithoutEndingTheProgram) {
+  for (const char* uri : {"https://user@school.tenant.example/", "https://a%2eexample/",
+                          "https://a.example:0/", "https://[::1]/", "HTTPS://a.example:99999/"}) {
+    FakePreflight pins;
+    const ResourceDecision d = DecideResourceRequest(Request(uri, kBase), pins.Check());
+    EXPECT_EQ(d.kind, ResourceDecision::Kind::kBlock) << uri;
+    EXPECT_EQ(d.reason, "Blocked") << uri;
+    EXPECT_FALSE(d.reportPinFailure) << uri;
+    EXPECT_TRUE(pins.calls.empty()) << uri;
+  }
+  // Without a pin check nothing over HTTPS gets through.
+  EXPECT_EQ(DecideResourceRequest(Request("https://a.example/", kBase), nullptr).kind,
+            ResourceDecision::Kind::kBlock);
+}
+
+TEST(NavigationPolicy, RequestHeaders) {
+  const std::string key = "Q1BVLTEyMw==";
+  const std::string name = "DESKTOP-1 Maker";
+  const auto init_headers = [] {
+    return std::vector<RequestHeader>{
+        {c::kInitHeader1Name.Reveal(), c::kInitHeader1Value.Reveal()},
+        {c::kInitHeader2Name.Reveal(), c::kInitHeader2Value.Reveal()}};
+  };
+  auto platform_init = PlatformHeaders(key, name);
+  for (auto& h : init_headers()) platform_init.push_back(h);
+
+  const struct {
+    const char* uri;
+    const char* base;
+    WindowKind window;
+    std::string key, name;
+    std::vector<RequestHeader> headers;
+  } cases[] = {
+      {"https://school.tenant.example/api/x", kBase, WindowKind::kPlayer, key, name,
+       PlatformHeaders(key, name)},
+      {"https://learn.mivora.example/a.js", "", WindowKind::kPlayer, "", name,
+       PlatformHeaders("", name)},
+      {"https://learn.mivora.example/a.js", "", WindowKind::kPlayer, "", "",
+       PlatformHeaders("", "")},
+      // Plain HTTP to the loopback host is neither refused nor pin-checked.
+      {"http://localhost:8080/x", "", WindowKind::kPlayer, key, "", PlatformHeaders(key, "")},
+      {"https://cdn.other.example/x", kBase, WindowKind::kPlayer, key, name, {}},
+      {"http://cdn.other.example/x", kBase, WindowKind::kPlayer, key, name, {}},
+      // The video service is told which site embeds it.
+      {"https://www.youtube.com/embed/x",
+       "https://school.tenant.example/",
+       WindowKind::kPlayer,
+       key,
+       name,
+       {{"Referer", "https://school.tenant.example"}}},
+      {"https://i.ytimg.com/vi/x.jpg?from=youtube.com",
+       kBase,
+       WindowKind::kPlayer,
+       key,
+       name,
+       {{"Referer", kBase}}},
+      {"https://www.youtube.com/embed/x", "/", WindowKind::kPlayer, key, name, {}},
+      {"https://www.youtube.com/embed/x", kBase, WindowKind::kInit, key, name, {}},
+      // The init window marks its platform requests.
+      {"https://school.tenant.example/", kBase, WindowKind::kInit, key, name, platform_init},
+      {"https://cdn.other.example/x", kBase, WindowKind::kInit, key, name, {}},
+  };
+  for (const auto& t : cases) {
+    FakePreflight pins;
+    const ResourceDecision d =
+        DecideResourceRequest({t.uri, t.base, t.window, t.key, t.name}, pins.Check());
+    EXPECT_EQ(d.kind, ResourceDecision::Kind::kAllow) << t.uri;
+    EXPECT_EQ(d.headers, t.headers) << t.uri;
+  }
+}
+
+TEST(NavigationPolicy, ProgramStartedNavigation) {
+  const std::string key = "a2V5";
+  NavigatePlan plan = PlanNavigate("https://school.tenant.example/start", kBase, key, "");
+  EXPECT_EQ(plan.kind, NavigatePlan::Kind::kWithHeaders);
+  std::vector<RequestHeader> expected = {
+      {c::kNavigateHeaderName.Reveal(), c::kNavigateHeaderValue.Reveal()}};
+  for (auto& h : Identification(key, "")) expected.push_back(h);
+  EXPECT_EQ(plan.headers, expected);
+
+  EXPECT_EQ(PlanNavigate("http://school.tenant.example/start", kBase, key, "").kind,
+            NavigatePlan::Kind::kDrop);
+  plan = PlanNavigate("https://www.youtube.com/embed/x", kBase, key, "");
+  EXPECT_EQ(plan.kind, NavigatePlan::Kind::kPlain);
+  EXPECT_TRUE(plan.headers.empty());
+  EXPECT_EQ(PlanNavigate("https://user@school.tenant.example/", kBase, key, "").kind,
+            NavigatePlan::Kind::kPlain);
+}
+
+}  // namespace
+}  // namespace tavrin
