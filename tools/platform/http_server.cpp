@@ -1,0 +1,236 @@
+#include "http_server.h"
+
+#include <httplib.h>
+#include <openssl/ssl.h>
+#include <pthread.h>
+#include <signal.h>
+
+#include <atomic>
+#include <chrono>
+#include <iostream>
+#include <memory>
+#include <thread>
+
+#include "common/text.h"
+#include "platform_routes.h"
+#include "request_log.h"
+#include "sample_content.h"
+
+namespace tavrin::local_platform {
+
+namespace {
+
+std::atomic<bool> listenFailed{false};
+
+// Set while the routes answer a request on this thread; a request that the
+// HTTP library itself rejects (malformed, no length) never sets it.
+thread_local bool routedThisRequest = false;
+
+struct SslCtxFree {
+  void operator()(SSL_CTX* ctx) const { SSL_CTX_free(ctx); }
+};
+
+// The library files the peer's address under these names among the request
+// headers; they were never sent, so they stay out of the log and the echo.
+bool IsLibraryPseudoHeader(const std::string& name) {
+  return name == "REMOTE_ADDR" || name == "REMOTE_PORT" || name == "LOCAL_ADDR" ||
+         name == "LOCAL_PORT";
+}
+
+PlatformRequest FromLibrary(const httplib::Request& req) {
+  PlatformRequest out;
+  out.method = req.method;
+  const auto question = req.target.find('?');
+  out.path = req.target.substr(0, question);
+  if (question != std::string::npos) out.query = req.target.substr(question + 1);
+  for (const auto& [name, value] : req.headers) {
+    if (!IsLibraryPseudoHeader(name)) out.headers.emplace_back(name, value);
+  }
+  out.body = req.body;
+  return out;
+}
+
+nlohmann::json LogLine(const char* scheme, const httplib::Request& raw,
+                       const PlatformRequest& request, int status) {
+  return {{"scheme", scheme},
+          {"method", request.method},
+          {"path", request.path},
+          {"query", request.query},
+          {"headers", HeadersToJson(request.headers)},
+          {"body", request.body},
+          {"status", status},
+          {"remote", raw.remote_addr}};
+}
+
+class Handler {
+ public:
+  Handler(const ServeOptions& options, const PlatformRoutes& routes, RequestLog& log)
+      : options_(options), routes_(routes), log_(log) {}
+
+  void Serve(const char* scheme, const httplib::Request& req, httplib::Response& res) const {
+    routedThisRequest = true;
+    const PlatformRequest request = FromLibrary(req);
+    if (options_.delayMs > 0 && StartsWith(request.path, options_.delayPrefix)) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(options_.delayMs));
+    }
+    const PlatformAnswer answer = routes_.Answer(request);
+    // Logged before the answer goes out, so a client that has its answer
+    // finds the line already written.
+    nlohmann::json line = LogLine(scheme, req, request, answer.status);
+    if (answer.logNote.is_object()) line.update(answer.logNote);
+    log_.Append(line);
+
+    res.status = answer.status;
+    for (const auto& [name, value] : answer.headers) res.set_header(name, value);
+    if (!answer.contentType.empty()) res.set_content(answer.body, answer.contentType);
+  }
+
+  void Install(httplib::Server& server, const char* scheme) const {
+    auto handle = [this, scheme](const httplib::Request& req, httplib::Response& res) {
+      Serve(scheme, req, res);
+    };
+    // Every method and path reaches the routes, so unknown ones are logged too.
+    const char* const any = ".*";
+    server.Get(any, handle);
+    server.Put(any, handle);
+    server.Post(any, handle);
+    server.Delete(any, handle);
+    server.Options(any, handle);
+    server.Patch(any, handle);
+    // Requests the library answers by itself are logged too, after the fact.
+    server.set_logger([this, scheme](const httplib::Request& req, const httplib::Response& res) {
+      if (!routedThisRequest) {
+        nlohmann::json line = LogLine(scheme, req, FromLibrary(req), res.status);
+        line["rejected_by_http_layer"] = true;
+        log_.Append(line);
+      }
+      routedThisRequest = false;
+    });
+  }
+
+ private:
+  const ServeOptions& options_;
+  const PlatformRoutes& routes_;
+  RequestLog& log_;
+};
+
+int SniCallback(SSL* ssl, int* /*alert*/, void* arg) {
+  const char* name = SSL_get_servername(ssl, TLSEXT_NAMETYPE_host_name);
+  if (name != nullptr) {
+    const std::string host = AsciiLower(name);
+    if (host == "unpinned.example" || EndsWith(host, ".unpinned.example")) {
+      SSL_set_SSL_CTX(ssl, static_cast<SSL_CTX*>(arg));
+    }
+  }
+  return SSL_TLSEXT_ERR_OK;
+}
+
+void Listen(httplib::Server& server) {
+  if (!server.listen_after_bind()) {
+    listenFailed = true;
+    kill(getpid(), SIGTERM);  // wakes the main thread's wait
+  }
+}
+
+void WaitRunning(const httplib::Server& server) {
+  while (!server.is_running() && !listenFailed) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+}  // namespace
+
+int RunServe(const ServeOptions& options) {
+  const ChainPins chain = ComputeChainPins(options.identity, options.issuers);
+  if (!chain.error.empty()) {
+    std::cerr << "tavrin-platform: " << chain.error << "\n";
+    return 1;
+  }
+  RouteSettings settings;
+  settings.versionAnswer = options.versionAnswer;
+  settings.versionStatus = options.versionStatus;
+  settings.pinListAnswer = options.pinListAnswer.value_or(BuildPinListJson(chain.pins));
+  settings.samplePdf = BuildSamplePdf();
+  const PlatformRoutes routes(std::move(settings));
+
+  RequestLog log;
+  std::string error;
+  if (!options.logFile.empty() && !log.Open(options.logFile, error)) {
+    std::cerr << "tavrin-platform: " << error << "\n";
+    return 1;
+  }
+
+  std::unique_ptr<SSL_CTX, SslCtxFree> unpinnedCtx;
+  if (options.unpinnedBySni) {
+    unpinnedCtx.reset(SSL_CTX_new(TLS_server_method()));
+    if (!unpinnedCtx || !ConfigureServerContext(*unpinnedCtx, options.unpinnedIdentity, error)) {
+      std::cerr << "tavrin-platform: " << error << "\n";
+      return 1;
+    }
+  }
+  httplib::SSLServer https([&](SSL_CTX& ctx) {
+    if (!ConfigureServerContext(ctx, options.identity, error)) return false;
+    if (unpinnedCtx) {
+      SSL_CTX_set_tlsext_servername_callback(&ctx, SniCallback);
+      SSL_CTX_set_tlsext_servername_arg(&ctx, unpinnedCtx.get());
+    }
+    return true;
+  });
+  if (!https.is_valid()) {
+    std::cerr << "tavrin-platform: " << error << "\n";
+    return 1;
+  }
+  httplib::Server http;
+
+  // Signals are taken by sigwait below; the server threads must not get them.
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGTERM);
+  sigaddset(&stopSignals, SIGINT);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+  // A client that hangs up mid-answer must not end the server.
+  signal(SIGPIPE, SIG_IGN);
+
+  const Handler handler(options, routes, log);
+  handler.Install(https, "https");
+  if (!https.bind_to_port(options.address, options.port)) {
+    std::cerr << "tavrin-platform: cannot listen on " << options.address << ":" << options.port
+              << "\n";
+    return 1;
+  }
+  std::cerr << "tavrin-platform: listening on https://" << options.address << ":" << options.port
+            << " (" << chain.subjects.front() << ")\n";
+  for (const auto& subject : chain.subjects)
+    std::cerr << "tavrin-platform: chain " << subject << "\n";
+  for (const auto& pin : chain.pins) std::cerr << "tavrin-platform: pin " << pin << "\n";
+  if (options.httpPort != 0) {
+    handler.Install(http, "http");
+    if (!http.bind_to_port("127.0.0.1", options.httpPort)) {
+      std::cerr << "tavrin-platform: cannot listen on 127.0.0.1:" << options.httpPort << "\n";
+      return 1;
+    }
+    std::cerr << "tavrin-platform: listening on http://127.0.0.1:" << options.httpPort << "\n";
+  }
+
+  std::thread httpsThread(Listen, std::ref(https));
+  std::thread httpThread;
+  if (options.httpPort != 0) httpThread = std::thread(Listen, std::ref(http));
+  // stop() only reaches a server that is already running.
+  WaitRunning(https);
+  if (options.httpPort != 0) WaitRunning(http);
+
+  int received = 0;
+  sigwait(&stopSignals, &received);
+  https.stop();
+  http.stop();
+  httpsThread.join();
+  if (httpThread.joinable()) httpThread.join();
+  if (listenFailed) {
+    std::cerr << "tavrin-platform: a listener stopped unexpectedly\n";
+    return 1;
+  }
+  std::cerr << "tavrin-platform: stopped\n";
+  return 0;
+}
+
+}  // namespace tavrin::local_platform

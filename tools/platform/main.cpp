@@ -1,0 +1,25 @@
+// tavrin-platform: a local stand-in for the Mivora platform, for tests.
+//   tavrin-platform serve [options]   HTTPS (and optionally HTTP) platform
+//   tavrin-platform mint [options]    prints a launch link
+#include <cstring>
+#include <iostream>
+
+#include "http_server.h"
+#include "mint.h"
+#include "serve_options.h"
+
+int main(int argc, char** argv) {
+  using namespace tavrin::local_platform;
+  if (argc >= 2 && std::strcmp(argv[1], "serve") == 0) {
+    std::string error;
+    const auto options = ParseServeOptions(argc, argv, 2, error);
+    if (!options) {
+      std::cerr << "tavrin-platform: " << error << "\n" << kServeUsage;
+      return 2;
+    }
+    return RunServe(*options);
+  }
+  if (argc >= 2 && std::strcmp(argv[1], "mint") == 0) return RunMint(argc, argv, 2);
+  std::cerr << kServeUsage << kMintUsage;
+  return 2;
+}

@@ -1,0 +1,75 @@
+// What the local platform answers, independent of the HTTP library: a
+// request in, an answer out.
+#pragma once
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace tavrin::local_platform {
+
+using HeaderList = std::vector<std::pair<std::string, std::string>>;
+
+struct PlatformRequest {
+  std::string method;
+  std::string path;   // as sent, not percent-decoded
+  std::string query;  // the text after '?', as sent
+  HeaderList headers;
+  std::string body;
+
+  // First value of a header, name compared without case; empty when absent.
+  std::string Header(std::string_view name) const;
+};
+
+struct PlatformAnswer {
+  int status = 200;
+  std::string contentType;
+  std::string body;
+  HeaderList headers;
+  nlohmann::json logNote;  // extra members for this request's log line
+};
+
+struct RouteSettings {
+  std::string versionAnswer;
+  int versionStatus = 200;
+  std::string pinListAnswer;
+  std::string samplePdf;
+};
+
+class PlatformRoutes {
+ public:
+  explicit PlatformRoutes(RouteSettings settings);
+
+  PlatformAnswer Answer(const PlatformRequest& request) const;
+
+ private:
+  PlatformAnswer Content(const PlatformRequest& request) const;
+
+  RouteSettings settings_;
+  std::string contentPath_;
+  std::string versionPath_;
+  std::string defaultVersionPath_;
+  std::string pinListPath_;
+  std::string pinListSecret_;
+  std::string scriptPathPrefix_;
+  std::string startPagePath_;
+};
+
+// The path of an absolute URL ("/" when it has none), without its query.
+std::string UrlPath(std::string_view url);
+
+// The headers as a JSON object, names lower-cased (HTTP names carry no case);
+// a repeated header's values are joined with ", ".
+nlohmann::json HeadersToJson(const HeaderList& headers);
+
+// Paths served besides those named by the shared constants.
+inline constexpr std::string_view kSecondPagePath = "/desktop/next";
+inline constexpr std::string_view kSamplePdfPath = "/content/sample-lesson.pdf";
+inline constexpr std::string_view kLessonPathPrefix = "/content/lesson/";
+inline constexpr std::string_view kRedirectPath = "/redirect";
+inline constexpr std::string_view kEchoHeadersPath = "/echo-headers";
+inline constexpr std::string_view kSlowPathPrefix = "/slow/";
+
+}  // namespace tavrin::local_platform

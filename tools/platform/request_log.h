@@ -1,0 +1,32 @@
+// Every request the platform receives, one JSON object per line, so tests can
+// see exactly what a client sent.
+#pragma once
+
+#include <cstdio>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <string>
+
+namespace tavrin::local_platform {
+
+class RequestLog {
+ public:
+  RequestLog() = default;
+  RequestLog(const RequestLog&) = delete;
+  RequestLog& operator=(const RequestLog&) = delete;
+  ~RequestLog();
+
+  // Opens the file for appending. False with `error` set on failure.
+  bool Open(const std::string& path, std::string& error);
+
+  // Writes the object as one line and flushes it, so a reader that has seen
+  // the response also sees its line. Safe from any thread; a no-op when no
+  // file is open.
+  void Append(const nlohmann::json& line);
+
+ private:
+  std::mutex lock_;
+  std::FILE* file_ = nullptr;
+};
+
+}  // namespace tavrin::local_platform

@@ -1,0 +1,116 @@
+#include "serve_options.h"
+
+#include "cli_args.h"
+
+#ifndef TAVRIN_PLATFORM_FIXTURES_DIR
+#define TAVRIN_PLATFORM_FIXTURES_DIR "tools/platform/fixtures"
+#endif
+
+namespace tavrin::local_platform {
+
+const char kServeUsage[] =
+    "usage: tavrin-platform serve [options]\n"
+    "  --address A          HTTPS address (default 127.0.0.1)\n"
+    "  --port N             HTTPS port (default 443)\n"
+    "  --http-port N        also serve plain HTTP on 127.0.0.1:N\n"
+    "  --fixtures DIR       test certificate folder (default: the source tree's)\n"
+    "  --identity NAME      platform | rogue | other: serve that fixture certificate\n"
+    "  --cert FILE          PEM certificate (a leaf, optionally followed by its chain)\n"
+    "  --key FILE           PEM private key of --cert\n"
+    "  --chain FILE         PEM certificates sent after the leaf\n"
+    "  --issuer FILE        issuer pool for the pin list's chain (repeatable;\n"
+    "                       default: fixture root-ca.crt and rogue-ca.crt)\n"
+    "  --no-sni             do not serve other.crt to *.unpinned.example\n"
+    "  --log FILE           append one JSON line per request\n"
+    "  --version-answer T   body of the version endpoints\n"
+    "  --version-status N   status of the version endpoints (default 200)\n"
+    "  --pins-answer T      body of the pin list instead of the computed one\n"
+    "  --delay-ms N         delay answers to paths under --delay-prefix\n"
+    "  --delay-prefix P     (default /slow/)\n";
+
+namespace {
+
+TlsIdentity FixtureIdentity(const std::string& dir, const std::string& name) {
+  return {dir + "/" + name + ".crt", dir + "/" + name + ".key", ""};
+}
+
+}  // namespace
+
+std::optional<ServeOptions> ParseServeOptions(int argc, char** argv, int first,
+                                              std::string& error) {
+  ServeOptions options;
+  options.fixturesDir = TAVRIN_PLATFORM_FIXTURES_DIR;
+  std::string identityName = "platform";
+  std::optional<std::string> cert, key, chain;
+  CliArgs args(argc, argv, first);
+  auto integer = [&](long low, long high) -> std::optional<int> {
+    const std::string name(args.Name());
+    const auto text = args.Value();
+    if (!text) return std::nullopt;
+    const auto value = ParseInteger(*text, low, high);
+    if (!value) args.error = "bad value for " + name + ": " + *text;
+    return value ? std::optional<int>(static_cast<int>(*value)) : std::nullopt;
+  };
+  for (; !args.Done() && args.error.empty(); args.Advance()) {
+    const std::string name(args.Name());
+    std::optional<std::string> text;
+    std::optional<int> number;
+    if (name == "--address") {
+      if ((text = args.Value())) options.address = *text;
+    } else if (name == "--port") {
+      if ((number = integer(1, 65535))) options.port = *number;
+    } else if (name == "--http-port") {
+      if ((number = integer(1, 65535))) options.httpPort = *number;
+    } else if (name == "--fixtures") {
+      if ((text = args.Value())) options.fixturesDir = *text;
+    } else if (name == "--identity") {
+      if ((text = args.Value())) identityName = *text;
+      if (text && identityName != "platform" && identityName != "rogue" &&
+          identityName != "other") {
+        args.error = "unknown identity " + identityName;
+      }
+    } else if (name == "--cert") {
+      cert = args.Value();
+    } else if (name == "--key") {
+      key = args.Value();
+    } else if (name == "--chain") {
+      chain = args.Value();
+    } else if (name == "--issuer") {
+      if ((text = args.Value())) options.issuers.push_back(*text);
+    } else if (name == "--no-sni") {
+      options.unpinnedBySni = false;
+    } else if (name == "--log") {
+      if ((text = args.Value())) options.logFile = *text;
+    } else if (name == "--version-answer") {
+      if ((text = args.Value())) options.versionAnswer = *text;
+    } else if (name == "--version-status") {
+      if ((number = integer(100, 599))) options.versionStatus = *number;
+    } else if (name == "--pins-answer") {
+      options.pinListAnswer = args.Value();
+    } else if (name == "--delay-ms") {
+      if ((number = integer(0, 600000))) options.delayMs = *number;
+    } else if (name == "--delay-prefix") {
+      if ((text = args.Value())) options.delayPrefix = *text;
+    } else {
+      args.error = "unknown option " + name;
+    }
+  }
+  if (!args.error.empty()) {
+    error = args.error;
+    return std::nullopt;
+  }
+  if (cert.has_value() != key.has_value()) {
+    error = "--cert and --key go together";
+    return std::nullopt;
+  }
+  options.identity = FixtureIdentity(options.fixturesDir, identityName);
+  if (cert) options.identity = {*cert, *key, ""};
+  if (chain) options.identity.chainFile = *chain;
+  if (options.issuers.empty()) {
+    options.issuers = {options.fixturesDir + "/root-ca.crt", options.fixturesDir + "/rogue-ca.crt"};
+  }
+  options.unpinnedIdentity = FixtureIdentity(options.fixturesDir, "other");
+  return options;
+}
+
+}  // namespace tavrin::local_platform

@@ -1,0 +1,34 @@
+// Options of `tavrin-platform serve`.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tls_identity.h"
+
+namespace tavrin::local_platform {
+
+struct ServeOptions {
+  std::string address = "127.0.0.1";
+  int port = 443;
+  int httpPort = 0;  // plain HTTP on the loopback address; 0 = none
+  std::string fixturesDir;
+  TlsIdentity identity;              // the certificate served on `port`
+  std::vector<std::string> issuers;  // issuer pool for completing the pinned chain
+  bool unpinnedBySni = true;         // serve other.crt to *.unpinned.example
+  TlsIdentity unpinnedIdentity;
+  std::string logFile;
+  std::string versionAnswer = R"({"version":"4.15.0","is_required":0,"link":""})";
+  int versionStatus = 200;
+  std::optional<std::string> pinListAnswer;  // replaces the computed pin list
+  int delayMs = 0;
+  std::string delayPrefix = "/slow/";
+};
+
+// Reads the options after "serve". Nothing with `error` set on a bad option.
+std::optional<ServeOptions> ParseServeOptions(int argc, char** argv, int first, std::string& error);
+
+extern const char kServeUsage[];
+
+}  // namespace tavrin::local_platform
