@@ -234,8 +234,13 @@ TransportResult HttpsSession::Perform(const TransportRequest& request) {
     if (s.too_large || code == CURLE_FILESIZE_EXCEEDED) {
       result.outcome = TransportResult::Outcome::kBodyTooLarge;
     } else {
-      result.outcome = status > 0 ? TransportResult::Outcome::kReceiveFailed
-                                  : TransportResult::Outcome::kSendFailed;
+      // Once the request could be sent, a failure is the answer's: a time-out
+      // waiting for it, or a connection that broke off.
+      curl_off_t pretransfer = 0;
+      curl_easy_getinfo(curl, CURLINFO_PRETRANSFER_TIME_T, &pretransfer);
+      const bool sent = status > 0 || (pretransfer > 0 && code != CURLE_SEND_ERROR);
+      result.outcome = sent ? TransportResult::Outcome::kReceiveFailed
+                            : TransportResult::Outcome::kSendFailed;
     }
     return result;
   }

@@ -1,0 +1,199 @@
+// The request layer against the local platform, inside the sandbox where the
+// platform's real names resolve to it.
+#include "net/api_client.h"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "common/app_context.h"
+#include "net/pin_store.h"
+#include "platform/https_transport.h"
+#include "platform_process.h"
+
+namespace tavrin {
+namespace {
+
+using testing::ReadRequestLog;
+using testing::SandboxLogPath;
+using testing::ScopedPlatform;
+
+constexpr char kPlatform[] = "https://learn.mivora.example";
+constexpr char kUnpinned[] = "https://files.unpinned.example";
+
+class ApiClientTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    PinStore::Instance().SetPins(DefaultPins());
+    AppContext::Instance().SetApiBaseUrl(kPlatform);
+  }
+  static std::size_t LoggedRequests() { return ReadRequestLog(SandboxLogPath()).size(); }
+};
+
+nlohmann::json EchoedHeaders(const ApiResponse& response) {
+  return nlohmann::json::parse(response.body, nullptr, false);
+}
+
+TEST_F(ApiClientTest, RefusesWithoutSendingAnything) {
+  const struct {
+    std::string url, error;
+  } cases[] = {
+      {"http://learn.mivora.example/echo-headers", "HTTPS required"},
+      {"http://files.unpinned.example/", "HTTPS required"},
+      {"ftp://learn.mivora.example/file", "Failed to parse URL"},
+      {"learn.mivora.example/echo-headers", "Failed to parse URL"},
+      {"https://" + std::string(256, 'a') + ".example/", "Failed to parse URL"},
+      {std::string(kPlatform) + "/" + std::string(2048, 'p'), "Failed to parse URL"},
+  };
+  const std::size_t before = LoggedRequests();
+  for (const auto& c : cases) {
+    const ApiResponse response = ApiClient::Instance().Get(c.url);
+    EXPECT_EQ(response.error, c.error) << c.url;
+    EXPECT_EQ(response.statusCode, 0u);
+    EXPECT_FALSE(response.success);
+  }
+  EXPECT_EQ(LoggedRequests(), before);
+}
+
+TEST_F(ApiClientTest, PlainHttpToLoopbackGoesWithoutPreflight) {
+  for (const char* url : {"http://127.0.0.1:8080/echo-headers", "http://LocalHost:8080/echo-headers"}) {
+    const std::size_t before = LoggedRequests();
+    const ApiResponse response = ApiClient::Instance().Get(url);
+    EXPECT_TRUE(response.success) << url << ": " << response.error;
+    const auto log = ReadRequestLog(SandboxLogPath());
+    ASSERT_EQ(log.size(), before + 1) << url;
+    EXPECT_EQ(log.back()["method"], "GET");
+  }
+}
+
+TEST_F(ApiClientTest, PreflightHeadPrecedesTheRequestAndStatusPassesThrough) {
+  const std::size_t before = LoggedRequests();
+  const ApiResponse missing = ApiClient::Instance().Get(std::string(kPlatform) + "/no-such-page");
+  EXPECT_FALSE(missing.success);
+  EXPECT_EQ(missing.statusCode, 404u);
+  EXPECT_EQ(missing.error, "");
+  EXPECT_NE(missing.body.find("message"), std::string::npos);
+
+  const ApiResponse redirect = ApiClient::Instance().Get(std::string(kPlatform) + "/redirect");
+  EXPECT_EQ(redirect.statusCode, 302u);
+  EXPECT_FALSE(redirect.success);
+
+  const auto log = ReadRequestLog(SandboxLogPath());
+  ASSERT_EQ(log.size(), before + 4);  // HEAD, GET, HEAD, GET: the redirect is not followed
+  EXPECT_EQ(log[before]["method"], "HEAD");
+  EXPECT_EQ(log[before]["path"], "/");
+  EXPECT_EQ(log[before + 1]["path"], "/no-such-page");
+  EXPECT_EQ(log[before + 2]["method"], "HEAD");
+  EXPECT_EQ(log[before + 3]["path"], "/redirect");
+}
+
+TEST_F(ApiClientTest, IdentificationHeadersOnlyForThePlatform) {
+  ApiClient client;
+  client.SetHeader("X-Secret", "top-secret");
+  client.SetHeader("X-Other", "kept");
+  const nlohmann::json platform = EchoedHeaders(client.Get(std::string(kPlatform) + "/echo-headers"));
+  ASSERT_TRUE(platform.is_object());
+  for (const char* name : {"desktop-app", "x-desktop-app", "x-mivora-desktop", "x-desktop-key",
+                           "x-dk-a1f9", "x-desktop-name", "x-dn-93xz", "x-secret", "x-other"}) {
+    EXPECT_TRUE(platform.contains(name)) << name;
+  }
+  EXPECT_EQ(platform["desktop-app"], "true");
+  EXPECT_EQ(platform["x-dk-a1f9"], platform["x-desktop-key"]);
+
+  const ApiResponse other = client.Get(std::string(kUnpinned) + "/echo-headers");
+  ASSERT_TRUE(other.success) << other.error;  // an unpinned host passes both pin checks
+  const nlohmann::json outside = EchoedHeaders(other);
+  for (const char* name : {"desktop-app", "x-desktop-app", "x-mivora-desktop", "x-desktop-key",
+                           "x-dk-a1f9", "x-desktop-name", "x-dn-93xz", "x-secret"}) {
+    EXPECT_FALSE(outside.contains(name)) << name;
+  }
+  EXPECT_EQ(outside["x-other"], "kept");
+}
+
+TEST_F(ApiClientTest, FormBodyAndContentTypeAsGiven) {
+  const ApiResponse put =
+      ApiClient::Instance().Put(std::string(kPlatform) + "/echo-headers", "a=1&b=2+3", "text/x-test");
+  const nlohmann::json headers = EchoedHeaders(put);
+  EXPECT_EQ(headers["content-type"], "text/x-test");
+  EXPECT_EQ(headers["content-length"], "9");
+  const auto log = ReadRequestLog(SandboxLogPath());
+  EXPECT_EQ(log.back()["body"], "a=1&b=2+3");
+  EXPECT_EQ(log.back()["method"], "PUT");
+
+  const nlohmann::json empty =
+      EchoedHeaders(ApiClient::Instance().Post(std::string(kPlatform) + "/echo-headers", "", ""));
+  EXPECT_FALSE(empty.contains("content-type"));
+  EXPECT_EQ(empty["content-length"], "0");
+}
+
+// A rule for a host outside the primary domain: a mismatch is an error text.
+void PinOtherDomainToThePlatformKeys() {
+  auto pins = DefaultPins();
+  pins.push_back({"mivora-learn.example", pins.front().pins});
+  PinStore::Instance().SetPins(pins);
+}
+
+TEST_F(ApiClientTest, InterceptedConnectionsAreRefusedInThePreflight) {
+  const std::string rogue_leaf = testing::FixturesDir() + "/rogue.crt";
+  const std::string platform_cert = testing::FixturesDir() + "/platform.crt";
+  const struct {
+    const char* what;
+    std::vector<std::string> args;
+  } servers[] = {
+      {"interceptor certificate", {"--identity", "rogue"}},
+      // The pinned certificate sent along proves nothing: pins are checked on
+      // the chain that was verified.
+      {"pinned certificate appended", {"--identity", "rogue", "--chain", platform_cert}},
+  };
+  PinOtherDomainToThePlatformKeys();
+  for (const auto& server : servers) {
+    ScopedPlatform rogue(8443, server.args);
+    ASSERT_TRUE(rogue.ready()) << server.what;
+    const ApiResponse response =
+        ApiClient::Instance().Get("https://www.mivora-learn.example:8443/echo-headers");
+    EXPECT_EQ(response.error,
+              "Pre-flight SSL Pin validation FAILED for www.mivora-learn.example. MITM Attack "
+              "Prevented!")
+        << server.what;
+    EXPECT_TRUE(ReadRequestLog(rogue.logPath()).empty()) << server.what;
+  }
+  (void)rogue_leaf;
+}
+
+TEST_F(ApiClientTest, UnreachableServerReportsThePreflightText) {
+  const ApiResponse response = ApiClient::Instance().Get("https://learn.mivora.example:9/");
+  EXPECT_EQ(response.error,
+            "Pre-flight SSL Pin validation FAILED for learn.mivora.example. MITM Attack Prevented!");
+}
+
+TEST_F(ApiClientTest, InterceptionOfThePrimaryDomainEndsTheProgram) {
+  ScopedPlatform rogue(8444, {"--identity", "rogue"});
+  ASSERT_TRUE(rogue.ready());
+  EXPECT_EXIT(ApiClient::Instance().Get("https://learn.mivora.example:8444/"),
+              ::testing::ExitedWithCode(0), "SSL_learn.mivora.example");
+}
+
+TEST_F(ApiClientTest, SlowServerHitsTheReceiveTimeOut) {
+  const std::chrono::milliseconds second(1000);
+  ApiClient client({second, second, second, second});
+  const auto started = std::chrono::steady_clock::now();
+  const ApiResponse response = client.Get(std::string(kPlatform) + "/slow/answer");
+  EXPECT_EQ(response.error, "Receive failed: 28");  // libcurl's time-out code
+  EXPECT_EQ(response.statusCode, 0u);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(4));
+}
+
+TEST_F(ApiClientTest, ConnectionReuseKeepsBothChecks) {
+  for (bool reuse : {true, false}) {
+    ApiClient client;
+    client.SetConnectionReuse(reuse);
+    const std::size_t before = LoggedRequests();
+    EXPECT_TRUE(client.Get(std::string(kPlatform) + "/echo-headers").success);
+    const auto log = ReadRequestLog(SandboxLogPath());
+    ASSERT_EQ(log.size(), before + 2);
+    EXPECT_EQ(log[before]["method"], "HEAD");
+  }
+}
+
+}  // namespace
+}  // namespace tavrin

@@ -1,0 +1,38 @@
+// Helpers for tests that run inside the platform sandbox: extra platform
+// instances on other ports, and the platform's request log.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace tavrin::testing {
+
+// A tavrin-platform serving on 127.0.0.1:<port> for the life of the object.
+class ScopedPlatform {
+ public:
+  ScopedPlatform(int port, std::vector<std::string> extraArgs);
+  ~ScopedPlatform();
+  ScopedPlatform(const ScopedPlatform&) = delete;
+  ScopedPlatform& operator=(const ScopedPlatform&) = delete;
+
+  bool ready() const { return ready_; }
+  const std::string& logPath() const { return log_path_; }
+
+ private:
+  pid_t pid_ = -1;
+  bool ready_ = false;
+  std::string log_path_;
+};
+
+// Every request a platform logged so far (one JSON object per line).
+std::vector<nlohmann::json> ReadRequestLog(const std::string& path);
+// The log of the sandbox's own platform on port 443.
+std::string SandboxLogPath();
+
+std::string FixturesDir();
+
+}  // namespace tavrin::testing
