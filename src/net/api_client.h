@@ -3,6 +3,7 @@
 // the desktop identification headers for platform URLs only.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -47,12 +48,13 @@ class ApiClient {
                    const std::string& contentType);
 
   // With reuse (the default) the pre-flight and the request share one TLS
-  // connection; both pin checks still run. Off only for measurements.
-  void SetConnectionReuse(bool reuse) { reuse_connection_ = reuse; }
+  // connection; both pin checks still run. Process-wide; off only for
+  // measurements.
+  static void SetConnectionReuse(bool reuse) { reuse_connection_ = reuse; }
 
  private:
   platform::TransportTimeouts timeouts_;
-  bool reuse_connection_ = true;
+  static inline std::atomic<bool> reuse_connection_{true};
   std::mutex lock_;  // guards defaultHeaders_
   std::map<std::string, std::string> defaultHeaders_;
 };

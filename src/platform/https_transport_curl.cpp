@@ -5,6 +5,7 @@
 #include <openssl/x509.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <mutex>
 
@@ -48,6 +49,23 @@ std::string SpkiPin(X509* cert) {
                                  EVP_sha256(), nullptr) == 1;
   OPENSSL_free(der);
   return hashed ? Base64Of(digest, digest_length) : std::string();
+}
+
+// The system's trusted roots, parsed once per process: reading the bundle for
+// every request would cost more than the exchange itself.
+X509_STORE* TrustStore() {
+  static X509_STORE* store = [] {
+    X509_STORE* loaded = X509_STORE_new();
+    if (loaded == nullptr) return loaded;
+    const char* bundle = std::getenv("SSL_CERT_FILE");
+    if (bundle == nullptr) bundle = "/etc/ssl/certs/ca-certificates.crt";
+    if (X509_STORE_load_file(loaded, bundle) != 1 && X509_STORE_set_default_paths(loaded) != 1) {
+      X509_STORE_free(loaded);
+      return static_cast<X509_STORE*>(nullptr);
+    }
+    return loaded;
+  }();
+  return store;
 }
 
 }  // namespace
@@ -106,7 +124,11 @@ struct HttpsSession::Impl {
   }
 
   static CURLcode OnSslContext(CURL*, void* ssl_ctx, void* user) {
-    SSL_CTX_set_cert_verify_callback(static_cast<SSL_CTX*>(ssl_ctx), &Impl::VerifyChain, user);
+    auto* ctx = static_cast<SSL_CTX*>(ssl_ctx);
+    X509_STORE* store = TrustStore();
+    if (store == nullptr || X509_STORE_up_ref(store) != 1) return CURLE_SSL_CACERT_BADFILE;
+    SSL_CTX_set_cert_store(ctx, store);
+    SSL_CTX_set_cert_verify_callback(ctx, &Impl::VerifyChain, user);
     return CURLE_OK;
   }
 };
@@ -189,6 +211,9 @@ TransportResult HttpsSession::Perform(const TransportRequest& request) {
   set(CURLOPT_SSL_VERIFYHOST, 2L);
   // A resumed TLS session skips certificate verification, and with it the pin check.
   set(CURLOPT_SSL_SESSIONID_CACHE, 0L);
+  // The trusted roots come from the shared store that OnSslContext installs.
+  set(CURLOPT_CAINFO, static_cast<const char*>(nullptr));
+  set(CURLOPT_CAPATH, static_cast<const char*>(nullptr));
   set(CURLOPT_SSL_CTX_FUNCTION, &Impl::OnSslContext);
   set(CURLOPT_SSL_CTX_DATA, static_cast<void*>(&s));
   set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));

@@ -186,13 +186,14 @@ TEST_F(ApiClientTest, SlowServerHitsTheReceiveTimeOut) {
 TEST_F(ApiClientTest, ConnectionReuseKeepsBothChecks) {
   for (bool reuse : {true, false}) {
     ApiClient client;
-    client.SetConnectionReuse(reuse);
+    ApiClient::SetConnectionReuse(reuse);
     const std::size_t before = LoggedRequests();
     EXPECT_TRUE(client.Get(std::string(kPlatform) + "/echo-headers").success);
     const auto log = ReadRequestLog(SandboxLogPath());
     ASSERT_EQ(log.size(), before + 2);
     EXPECT_EQ(log[before]["method"], "HEAD");
   }
+  ApiClient::SetConnectionReuse(true);
 }
 
 }  // namespace

@@ -191,6 +191,10 @@ int RunServe(const ServeOptions& options) {
   // A client that hangs up mid-answer must not end the server.
   signal(SIGPIPE, SIG_IGN);
 
+  // Headers and body go out in separate writes: without this, delayed
+  // acknowledgements hold every answer back by tens of milliseconds.
+  https.set_tcp_nodelay(true);
+  http.set_tcp_nodelay(true);
   const Handler handler(options, routes, log);
   handler.Install(https, "https");
   if (!https.bind_to_port(options.address, options.port)) {
