@@ -43,7 +43,7 @@ assert.deepStrictEqual(
 sandbox.print();
 assert.deepStrictEqual(posted, ['requestPrint']);
 vm.runInContext('window.print = function () {};', sandbox);
-assert.throws(() => vm.runInContext('"use strict"; window.print = null;', sandbox), { name: 'TypeError' });
+vm.runInContext('"use strict"; window.print = null;', sandbox);  // ignored, not refused
 assert.throws(() => Object.defineProperty(sandbox, 'print', { value: null }), TypeError);
 posted.length = 0;
 sandbox.print();

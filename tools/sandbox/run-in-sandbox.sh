@@ -42,6 +42,9 @@ inside() {
   local work="$1"
   shift
   ip link set lo up || fail "cannot bring up loopback"
+  # Resolvers that ask with AI_ADDRCONFIG (the web engine's) see no configured
+  # address on a bare loopback: a second loopback address counts as one.
+  ip addr add 127.0.0.2/8 dev lo 2>/dev/null || true
 
   {
     echo "127.0.0.1 localhost"

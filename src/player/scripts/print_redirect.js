@@ -13,10 +13,13 @@
 
   window.print = requestSystemPrint;
   try {
-    // Locked, so the page cannot put the browser's own print back.
+    // Locked, so the page cannot put the browser's own print back. An
+    // assignment is ignored rather than refused: the engine's PDF viewer
+    // assigns window.print while it starts, and a throwing assignment would
+    // stop it from showing the document at all.
     Object.defineProperty(window, 'print', {
-      value: requestSystemPrint,
-      writable: false,
+      get: () => requestSystemPrint,
+      set: () => {},
       configurable: false,
     });
   } catch (err) {

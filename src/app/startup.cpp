@@ -1,0 +1,202 @@
+#include "app/startup.h"
+
+#include <cstdio>
+#include <memory>
+
+#include "app/command_line.h"
+#include "app/device_identity.h"
+#include "app/host_shutdown.h"
+#include "app/instance_name.h"
+#include "app/log_line.h"
+#include "app/player_entry.h"
+#include "app/runtime_provisioning.h"
+#include "app/shell_assets.h"
+#include "app/top_level_windows.h"
+#include "app/update_flow.h"
+#include "common/app_context.h"
+#include "diag/diagnostic_code.h"
+#include "diag/diagnostic_dialog.h"
+#include "link/parse_scheme_args.h"
+#include "net/pin_store.h"
+#include "net/pinning.h"
+#include "net/version_check.h"
+#include "net/version_info.h"
+#include "platform/dialogs.h"
+#include "platform/display.h"
+#include "platform/instance_lock.h"
+#include "platform/main_loop.h"
+#include "platform/scheme_registration.h"
+#include "platform/shutdown_hook.h"
+#include "platform/splash.h"
+#include "platform/top_level_window.h"
+#include "update/download_url.h"
+#include "update/module_path.h"
+
+namespace tavrin {
+
+namespace {
+
+constexpr char kAlreadyRunningText[] =
+    "The application is already running.\n\nالبرنامج يعمل بالفعل.";
+constexpr char kNoGraphicalSessionText[] =
+    "This application requires a graphical desktop session (no display was found).\n"
+    "هذا التطبيق يتطلب جلسة سطح مكتب رسومية (لم يتم العثور على شاشة).";
+constexpr char kDeviceInfoText[] =
+    "Unable to read device information. The application will close. Please contact support.\n"
+    "تعذر قراءة بيانات الجهاز. سيتم إغلاق البرنامج. يرجى التواصل مع الدعم.";
+constexpr char kServerErrorTitle[] = "Tavrin - خطأ";
+constexpr char kLinkErrorTitle[] = "Link Error - خطأ في الرابط";
+constexpr char kLinkErrorEnglish[] =
+    "Failed to process the content link.\nIf the problem persists, send the diagnostic code below "
+    "to support.";
+constexpr char kLinkErrorArabic[] =
+    "فشل في معالجة رابط المحتوى.\nإذا استمرت المشكلة، يرجى إرسال الكود التشخيصي أدناه للدعم "
+    "الفني.";
+constexpr char kWindowFailedText[] = "Failed to create the application window.";
+constexpr char kStartupErrorTitle[] = "Tavrin - Startup Error";
+constexpr char kSchemeDescription[] = "Mivora Desktop Player";
+constexpr char kServerReasonPrefix[] = "server:";
+
+constexpr int kSplashMaxWidth = 700;
+constexpr int kSplashMaxHeight = 450;
+constexpr int kFrameWidth = 1280;
+constexpr int kFrameHeight = 720;
+
+void ShowBox(platform::MessageIcon icon, const std::string& title, const std::string& text,
+             bool rightToLeft = false) {
+  platform::MessageBoxOptions box;
+  box.icon = icon;
+  box.title = title;
+  box.text = text;
+  box.rightToLeft = rightToLeft;
+  platform::ShowMessageBox(box);
+}
+
+// True when an update was offered and the process must now make way for it.
+bool HandOverToUpdate(const VersionInfo& version) {
+  if (!version.hasUpdate) return false;
+  const std::string url = version.link.empty() ? DefaultDownloadUrl() : version.link;
+  return RunUpdateFlow(version.isRequired, url, AppContext::Instance());
+}
+
+void RegisterScheme(const AppContext& app) {
+  platform::SchemeRegistration registration;
+  registration.scheme = app.schemeName;
+  registration.description = kSchemeDescription;
+  registration.executablePath = GetModulePath();
+  registration.iconName = kAppIconName;
+  registration.iconFiles = AppIconFiles();
+  platform::RegisterUrlScheme(registration);
+}
+
+std::vector<std::string> IconPaths() {
+  std::vector<std::string> paths;
+  for (const auto& [size, path] : AppIconFiles()) paths.push_back(path);
+  return paths;
+}
+
+}  // namespace
+
+int RunApplication(const std::vector<std::string>& args) {
+  // The toolkit comes up first; whether a display was found is only acted on
+  // at the graphical-session check below.
+  platform::OpenGraphicalSession();
+  platform::MarkMainThread();
+  platform::SetShutdownHook(RequestShutdown);
+  const bool can_show_windows = platform::HasGraphicalSession();
+  AppContext& app = AppContext::Instance();
+
+  // Single instance per mode: any argument at all selects the player mode.
+  const std::string tail = CommandLineTail(args);
+  std::unique_ptr<platform::InstanceLock> instance_lock;
+  switch (platform::InstanceLock::Acquire(BuildInstanceLockName(app.displayName, tail),
+                                          instance_lock)) {
+    case platform::InstanceLock::Outcome::kFailed:
+      return 1;
+    case platform::InstanceLock::Outcome::kHeldElsewhere:
+      ShowBox(platform::MessageIcon::kInformation, app.displayName, kAlreadyRunningText);
+      return 0;
+    case platform::InstanceLock::Outcome::kAcquired:
+      break;
+  }
+
+  if (can_show_windows) {
+    platform::SetDefaultWindowIcons(IconPaths());
+    if (platform::ShowSplash(SplashImagePath(), kSplashMaxWidth, kSplashMaxHeight)) {
+      platform::DrainPendingEvents();
+    }
+  }
+
+  if (!platform::HasGraphicalSession()) {
+    std::fprintf(stderr, "%s\n", kNoGraphicalSessionText);
+    return 1;
+  }
+
+  if (GetDeviceKey().empty()) {
+    platform::CloseSplash();
+    ShowBox(platform::MessageIcon::kError, app.displayName, kDeviceInfoText);
+    return 1;
+  }
+
+  if (!EnsureWebViewRuntime()) return 1;
+
+  LogLine("Step 7: Initializing SSL pinning defaults");
+  PinStore::Instance().SetPins(DefaultPins());
+  LogLine("Step 7: Loading dynamic pins synchronously");
+  try {
+    // A failed load keeps the built-in pins; start-up goes on either way.
+    LoadDynamicPins();
+    LogLine("Step 7: Dynamic pins loaded OK");
+  } catch (...) {
+    LogLine("Step 7: Dynamic pins FAILED (exception)");
+  }
+
+  LogLine("Step 7B: Checking app version...");
+  const VersionInfo version = CheckAppVersion(CurrentVersionNumber(), "");
+  LogLine(std::string("Step 7B: Version check done. hasUpdate=") + (version.hasUpdate ? "1" : "0"));
+  if (HandOverToUpdate(version)) return 0;
+
+  LogLine("Step 8: Registering URL protocol...");
+  RegisterScheme(app);
+
+  LogLine("Step 9: Parsing command line...");
+  const std::string link = ExtractLinkArgument(args, tail);
+  const bool has_scheme_args = HasSchemeArgs(link);
+  LogLine(std::string("Step 9: hasSchemeArgs=") + (has_scheme_args ? "1" : "0"));
+
+  FrameWindow frame;
+  if (has_scheme_args) {
+    // The frame window paints its loading text while the link is processed.
+    frame.window = CreateTopLevelWindow(kFrameWidth, kFrameHeight, "TavrinWindow");
+    if (frame.window) platform::DrainPendingEvents();
+
+    std::string reason;
+    if (!ParseSchemeArgs(link, reason)) {
+      if (reason.starts_with(kServerReasonPrefix)) {
+        ShowBox(platform::MessageIcon::kWarning, kServerErrorTitle,
+                reason.substr(sizeof(kServerReasonPrefix) - 1), true);
+        return 1;
+      }
+      ShowDiagnosticDialogAndExit(kLinkErrorTitle, kLinkErrorEnglish, kLinkErrorArabic,
+                                  BuildDiagnosticCode(reason, GetDeviceKey()));
+    }
+
+    const VersionInfo second = CheckAppVersion(CurrentVersionNumber(), app.ApiBaseUrl());
+    if (HandOverToUpdate(second)) return 0;
+    if (!CreatePlayerWindow(frame)) return 1;
+  } else if (!CreateInitScreen()) {
+    if (!WebHostExists(WebHost::kInitScreen)) {
+      ShowBox(platform::MessageIcon::kError, kStartupErrorTitle, kWindowFailedText);
+    }
+    return 1;
+  }
+
+  const int exit_code = platform::RunMainLoop();
+
+  ShutdownHosts();
+  platform::SetShutdownHook(nullptr);
+  instance_lock.reset();
+  return exit_code;
+}
+
+}  // namespace tavrin

@@ -1,0 +1,29 @@
+// Message boxes: modal, kept above every other window and brought to the
+// front, with no owner window.
+#pragma once
+
+#include <string>
+
+namespace tavrin::platform {
+
+enum class MessageIcon { kInformation, kWarning, kError, kQuestion };
+enum class MessageButtons { kOk, kOkCancel, kYesNo };
+enum class MessageAnswer { kNone, kOk, kCancel, kYes, kNo };
+
+struct MessageBoxOptions {
+  MessageIcon icon = MessageIcon::kInformation;
+  MessageButtons buttons = MessageButtons::kOk;
+  std::string title;
+  std::string text;
+  // Right-aligned, right-to-left reading order (Arabic text).
+  bool rightToLeft = false;
+};
+
+// Blocks until the user answers; closing the box counts as Cancel or No
+// (kOk for a box with only OK). May be called from any thread: the box
+// itself always runs on the main thread. Without a graphical session, or
+// when the main thread does not take the box up within 7 s, the title and
+// text go to standard error and the answer is kNone.
+MessageAnswer ShowMessageBox(const MessageBoxOptions& options);
+
+}  // namespace tavrin::platform

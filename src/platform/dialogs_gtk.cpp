@@ -1,0 +1,172 @@
+#include <gtk/gtk.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "platform/dialogs.h"
+#include "platform/display.h"
+#include "platform/main_loop.h"
+
+namespace tavrin::platform {
+
+namespace {
+
+constexpr std::chrono::milliseconds kMainThreadPickUp{7000};
+
+GtkMessageType MessageTypeOf(MessageIcon icon) {
+  switch (icon) {
+    case MessageIcon::kWarning:
+      return GTK_MESSAGE_WARNING;
+    case MessageIcon::kError:
+      return GTK_MESSAGE_ERROR;
+    case MessageIcon::kQuestion:
+      return GTK_MESSAGE_QUESTION;
+    case MessageIcon::kInformation:
+      break;
+  }
+  return GTK_MESSAGE_INFO;
+}
+
+// Right-to-left layout for the whole box, and its text right-aligned (the
+// start side of a right-to-left widget).
+void MakeRightToLeft(GtkWidget* widget, gpointer) {
+  gtk_widget_set_direction(widget, GTK_TEXT_DIR_RTL);
+  if (GTK_IS_LABEL(widget)) {
+    gtk_widget_set_halign(widget, GTK_ALIGN_START);
+    gtk_label_set_xalign(GTK_LABEL(widget), 0.0f);
+    gtk_label_set_justify(GTK_LABEL(widget), GTK_JUSTIFY_LEFT);
+  }
+  if (GTK_IS_CONTAINER(widget))
+    gtk_container_forall(GTK_CONTAINER(widget), MakeRightToLeft, nullptr);
+}
+
+// A right-to-left mark first makes the reading order right-to-left even when
+// the text starts with a Latin letter.
+constexpr char kRightToLeftMark[] = "\u200F";
+
+MessageAnswer AnswerOf(gint response, MessageButtons buttons) {
+  switch (response) {
+    case GTK_RESPONSE_OK:
+      return MessageAnswer::kOk;
+    case GTK_RESPONSE_CANCEL:
+      return MessageAnswer::kCancel;
+    case GTK_RESPONSE_YES:
+      return MessageAnswer::kYes;
+    case GTK_RESPONSE_NO:
+      return MessageAnswer::kNo;
+    default:
+      break;
+  }
+  // Closed without a button, as Escape or the close button would.
+  switch (buttons) {
+    case MessageButtons::kOk:
+      return MessageAnswer::kOk;
+    case MessageButtons::kOkCancel:
+      return MessageAnswer::kCancel;
+    case MessageButtons::kYesNo:
+      return MessageAnswer::kNo;
+  }
+  return MessageAnswer::kNone;
+}
+
+MessageAnswer ShowOnMainThread(const MessageBoxOptions& options) {
+  GtkButtonsType buttons = GTK_BUTTONS_OK;
+  gint default_response = GTK_RESPONSE_OK;
+  if (options.buttons == MessageButtons::kOkCancel) buttons = GTK_BUTTONS_OK_CANCEL;
+  if (options.buttons == MessageButtons::kYesNo) {
+    buttons = GTK_BUTTONS_YES_NO;
+    default_response = GTK_RESPONSE_YES;
+  }
+  const std::string text = options.rightToLeft ? kRightToLeftMark + options.text : options.text;
+  GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, MessageTypeOf(options.icon),
+                                             buttons, "%s", text.c_str());
+  GtkWindow* window = GTK_WINDOW(dialog);
+  gtk_window_set_title(window, options.title.c_str());
+  gtk_window_set_position(window, GTK_WIN_POS_CENTER);
+  gtk_window_set_keep_above(window, TRUE);
+  gtk_window_set_urgency_hint(window, TRUE);
+  gtk_dialog_set_default_response(GTK_DIALOG(dialog), default_response);
+  if (options.rightToLeft) MakeRightToLeft(dialog, nullptr);
+  gtk_widget_show_all(dialog);
+  gtk_window_present(window);
+  const gint response = gtk_dialog_run(GTK_DIALOG(dialog));
+  gtk_widget_destroy(dialog);
+  DrainPendingEvents();
+  return AnswerOf(response, options.buttons);
+}
+
+MessageAnswer ShowOnConsole(const MessageBoxOptions& options) {
+  std::fprintf(stderr, "%s\n%s\n", options.title.c_str(), options.text.c_str());
+  std::fflush(stderr);
+  return MessageAnswer::kNone;
+}
+
+// A box asked for by another thread: the main thread must take it up within
+// the pick-up time; after that the box may stay open as long as the user
+// needs.
+struct QueuedBox {
+  MessageBoxOptions options;
+  std::mutex lock;
+  std::condition_variable changed;
+  bool started = false;
+  bool abandoned = false;
+  bool finished = false;
+  MessageAnswer answer = MessageAnswer::kNone;
+};
+
+gboolean RunQueuedBox(gpointer data) {
+  auto& box = *static_cast<std::shared_ptr<QueuedBox>*>(data);
+  {
+    std::lock_guard guard(box->lock);
+    if (box->abandoned) return G_SOURCE_REMOVE;
+    box->started = true;
+  }
+  box->changed.notify_all();
+  MessageAnswer answer = MessageAnswer::kNone;
+  try {
+    answer = ShowOnMainThread(box->options);
+  } catch (...) {
+  }
+  {
+    std::lock_guard guard(box->lock);
+    box->answer = answer;
+    box->finished = true;
+  }
+  box->changed.notify_all();
+  return G_SOURCE_REMOVE;
+}
+
+void ReleaseQueuedBox(gpointer data) {
+  delete static_cast<std::shared_ptr<QueuedBox>*>(data);
+}
+
+}  // namespace
+
+MessageAnswer ShowMessageBox(const MessageBoxOptions& options) {
+  if (!HasGraphicalSession()) return ShowOnConsole(options);
+  if (OnMainThread()) return ShowOnMainThread(options);
+
+  auto box = std::make_shared<QueuedBox>();
+  box->options = options;
+  GSource* source = g_idle_source_new();
+  g_source_set_priority(source, G_PRIORITY_HIGH);
+  g_source_set_callback(source, RunQueuedBox, new std::shared_ptr<QueuedBox>(box),
+                        ReleaseQueuedBox);
+  g_source_attach(source, nullptr);
+  g_source_unref(source);
+
+  std::unique_lock guard(box->lock);
+  if (!box->changed.wait_for(guard, kMainThreadPickUp, [&] { return box->started; })) {
+    box->abandoned = true;
+    guard.unlock();
+    return ShowOnConsole(options);
+  }
+  box->changed.wait(guard, [&] { return box->finished; });
+  return box->answer;
+}
+
+}  // namespace tavrin::platform

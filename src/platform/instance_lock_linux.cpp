@@ -1,0 +1,66 @@
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "platform/instance_lock.h"
+
+namespace tavrin::platform {
+
+namespace {
+
+bool IsUsableFolder(const std::string& path) {
+  struct stat info {};
+  return !path.empty() && path.front() == '/' && stat(path.c_str(), &info) == 0 &&
+         S_ISDIR(info.st_mode);
+}
+
+// /tmp is shared with every user: the folder must be ours alone, and a name
+// planted there by someone else (a link, a file, a foreign folder) is
+// refused rather than used.
+bool EnsurePrivateFolder(const std::string& path) {
+  if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return false;
+  struct stat info {};
+  if (lstat(path.c_str(), &info) != 0) return false;
+  return S_ISDIR(info.st_mode) && info.st_uid == geteuid() && (info.st_mode & 0077) == 0;
+}
+
+}  // namespace
+
+std::string InstanceLockFolder() {
+  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime != nullptr) {
+    if (IsUsableFolder(runtime)) return runtime;
+  }
+  const std::string fallback = "/tmp/tavrin-" + std::to_string(geteuid());
+  return EnsurePrivateFolder(fallback) ? fallback : std::string();
+}
+
+InstanceLock::Outcome InstanceLock::Acquire(const std::string& name,
+                                            std::unique_ptr<InstanceLock>& lock) {
+  lock.reset();
+  if (name.empty() || name.find('/') != std::string::npos) return Outcome::kFailed;
+  const std::string folder = InstanceLockFolder();
+  if (folder.empty()) return Outcome::kFailed;
+  const std::string path = folder + "/" + name;
+  // Close-on-exec: a program started later must not inherit the lock.
+  const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return Outcome::kFailed;
+  while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EINTR) continue;
+    const bool held = errno == EWOULDBLOCK;
+    close(fd);
+    return held ? Outcome::kHeldElsewhere : Outcome::kFailed;
+  }
+  lock.reset(new InstanceLock(fd));
+  return Outcome::kAcquired;
+}
+
+InstanceLock::~InstanceLock() {
+  flock(fd_, LOCK_UN);
+  close(fd_);
+}
+
+}  // namespace tavrin::platform

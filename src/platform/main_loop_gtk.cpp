@@ -1,0 +1,102 @@
+#include <gtk/gtk.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "platform/main_loop.h"
+
+namespace tavrin::platform {
+
+namespace {
+
+std::atomic<std::thread::id> g_main_thread{};
+std::atomic<bool> g_quit_requested{false};
+std::atomic<int> g_exit_code{0};
+
+// Shared between the waiting thread and the queued call, which may outlive
+// the wait.
+struct PendingCall {
+  std::function<void()> fn;
+  std::mutex lock;
+  std::condition_variable finished_signal;
+  bool abandoned = false;
+  bool finished = false;
+};
+
+gboolean RunPendingCall(gpointer data) {
+  auto& call = *static_cast<std::shared_ptr<PendingCall>*>(data);
+  {
+    std::lock_guard guard(call->lock);
+    if (call->abandoned) return G_SOURCE_REMOVE;
+  }
+  try {
+    call->fn();
+  } catch (...) {
+    // Nothing may unwind into the toolkit's dispatch.
+  }
+  {
+    std::lock_guard guard(call->lock);
+    call->finished = true;
+  }
+  call->finished_signal.notify_all();
+  return G_SOURCE_REMOVE;
+}
+
+void ReleasePendingCall(gpointer data) {
+  delete static_cast<std::shared_ptr<PendingCall>*>(data);
+}
+
+}  // namespace
+
+void MarkMainThread() {
+  g_main_thread.store(std::this_thread::get_id());
+}
+
+bool OnMainThread() {
+  return g_main_thread.load() == std::this_thread::get_id();
+}
+
+void DrainPendingEvents() {
+  if (GdkDisplay* display = gdk_display_get_default()) gdk_display_sync(display);
+  // Bounded, so a source that keeps re-arming itself cannot hold start-up.
+  for (int i = 0; i < 10000 && g_main_context_pending(nullptr); ++i) {
+    g_main_context_iteration(nullptr, FALSE);
+  }
+}
+
+int RunMainLoop() {
+  if (!g_quit_requested.load()) gtk_main();
+  return g_exit_code.load();
+}
+
+void QuitMainLoop(int exitCode) {
+  g_exit_code.store(exitCode);
+  g_quit_requested.store(true);
+  if (gtk_main_level() > 0) gtk_main_quit();
+}
+
+bool RunOnMainThreadAndWait(std::function<void()> fn, std::chrono::milliseconds timeout) {
+  if (OnMainThread()) {
+    fn();
+    return true;
+  }
+  auto call = std::make_shared<PendingCall>();
+  call->fn = std::move(fn);
+  // An explicit source, never g_main_context_invoke: that would run `fn`
+  // right here when the main thread is not inside the loop at this moment.
+  GSource* source = g_idle_source_new();
+  g_source_set_priority(source, G_PRIORITY_HIGH);
+  g_source_set_callback(source, RunPendingCall, new std::shared_ptr<PendingCall>(call),
+                        ReleasePendingCall);
+  g_source_attach(source, nullptr);
+  g_source_unref(source);
+  std::unique_lock guard(call->lock);
+  if (call->finished_signal.wait_for(guard, timeout, [&] { return call->finished; })) return true;
+  call->abandoned = true;
+  return false;
+}
+
+}  // namespace tavrin::platform

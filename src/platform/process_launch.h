@@ -1,0 +1,27 @@
+// Starting other programs.
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tavrin::platform {
+
+// Starts argv[0] (a path, or a name looked up in PATH) with the given
+// arguments, detached: its own session, standard streams on /dev/null, no
+// inherited descriptors, never waited for. True when the program started.
+bool LaunchDetached(const std::vector<std::string>& argv);
+
+// Opens a URL or file with the desktop's default handler (xdg-open).
+bool OpenWithDefaultHandler(const std::string& target);
+
+// Runs a program and waits for it at most `timeout` (then kills it). Its exit
+// status, or nothing when it could not start, timed out or died by a signal.
+std::optional<int> RunAndWait(const std::vector<std::string>& argv,
+                              std::chrono::milliseconds timeout);
+
+// Full path of a program found in PATH; empty when there is none.
+std::string FindProgram(const std::string& name);
+
+}  // namespace tavrin::platform

@@ -1,0 +1,86 @@
+#include <glib.h>
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <thread>
+
+#include "platform/process_launch.h"
+
+namespace tavrin::platform {
+
+namespace {
+
+// A NULL-terminated argv view over the strings (which must outlive it).
+std::vector<char*> ArgvOf(const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  argv.reserve(args.size() + 1);
+  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  return argv;
+}
+
+void DetachFromSession(gpointer) {
+  setsid();
+}
+
+}  // namespace
+
+bool LaunchDetached(const std::vector<std::string>& argv) {
+  if (argv.empty() || argv.front().empty()) return false;
+  std::vector<char*> raw = ArgvOf(argv);
+  // No child pid asked for and no G_SPAWN_DO_NOT_REAP_CHILD: GLib starts the
+  // program through an intermediate child, so it is never left a zombie.
+  const auto flags =
+      static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_STDOUT_TO_DEV_NULL |
+                               G_SPAWN_STDERR_TO_DEV_NULL | G_SPAWN_STDIN_FROM_DEV_NULL);
+  GError* error = nullptr;
+  const gboolean started = g_spawn_async(nullptr, raw.data(), nullptr, flags, DetachFromSession,
+                                         nullptr, nullptr, &error);
+  if (error != nullptr) g_error_free(error);
+  return started != FALSE;
+}
+
+bool OpenWithDefaultHandler(const std::string& target) {
+  return LaunchDetached({"xdg-open", target});
+}
+
+std::optional<int> RunAndWait(const std::vector<std::string>& argv,
+                              std::chrono::milliseconds timeout) {
+  if (argv.empty() || argv.front().empty()) return std::nullopt;
+  std::vector<char*> raw = ArgvOf(argv);
+  const auto flags = static_cast<GSpawnFlags>(
+      G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD | G_SPAWN_STDOUT_TO_DEV_NULL |
+      G_SPAWN_STDERR_TO_DEV_NULL | G_SPAWN_STDIN_FROM_DEV_NULL);
+  GPid pid = 0;
+  GError* error = nullptr;
+  if (!g_spawn_async(nullptr, raw.data(), nullptr, flags, nullptr, nullptr, &pid, &error)) {
+    if (error != nullptr) g_error_free(error);
+    return std::nullopt;
+  }
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  int status = 0;
+  for (;;) {
+    const pid_t done = waitpid(pid, &status, WNOHANG);
+    if (done == pid) break;
+    if (done < 0 && errno != EINTR) return std::nullopt;
+    if (std::chrono::steady_clock::now() >= deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      return std::nullopt;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (!WIFEXITED(status)) return std::nullopt;
+  return WEXITSTATUS(status);
+}
+
+std::string FindProgram(const std::string& name) {
+  gchar* found = g_find_program_in_path(name.c_str());
+  if (found == nullptr) return {};
+  std::string path(found);
+  g_free(found);
+  return path;
+}
+
+}  // namespace tavrin::platform

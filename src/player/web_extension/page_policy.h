@@ -1,0 +1,71 @@
+// The request policy of one web process, as plain logic: the extension's
+// send-request handler feeds it each request and applies the verdict. It adds
+// to the resource decision what only the web process can know: whether a
+// request loads the main frame's document, where the window's navigation rule
+// (player) or origin learning (init window) applies.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "player/navigation_policy.h"
+#include "player/web_extension/start_data.h"
+
+namespace tavrin::web_extension {
+
+// Tells the main frame's document requests from all others. The engine
+// announces a main-frame load (its address) before the document's request,
+// and a redirect of that request names the address it came from.
+class MainFrameTracker {
+ public:
+  // The main frame began loading uri.
+  void MainFrameStarted(std::string uri);
+  // Whether this request (following a redirect from redirectedFrom, if any)
+  // loads the main frame's document.
+  bool IsMainDocument(std::string_view uri, std::optional<std::string_view> redirectedFrom);
+
+ private:
+  std::string expected_;
+  bool expecting_ = false;
+  std::string document_;
+};
+
+enum class PinCheck {
+  kPassed,
+  kFailed,       // unreachable, or the chain is outside the host's pins
+  kIntercepted,  // a primary-domain host presented a chain outside its pins
+};
+using PinChecker = std::function<PinCheck(const std::string& host, std::uint16_t port)>;
+
+struct RequestVerdict {
+  bool refused = false;
+  // Refused: the address the request is answered from instead.
+  std::string answerUri;
+  // Allowed: request headers to set, in order.
+  std::vector<RequestHeader> headers;
+  // To tell the host (empty when there is nothing to tell).
+  std::string pinFailureHost;
+  std::string pinMismatchHost;
+  std::string learnedOrigin;
+};
+
+class PagePolicy {
+ public:
+  PagePolicy(StartData start, PinChecker pinCheck);
+
+  void SetApiBase(std::string base) { start_.apiBaseUrl = std::move(base); }
+  const std::string& ApiBase() const { return start_.apiBaseUrl; }
+
+  RequestVerdict Decide(MainFrameTracker& page, std::string_view uri,
+                        std::optional<std::string_view> redirectedFrom);
+
+ private:
+  StartData start_;
+  PinChecker pin_check_;
+};
+
+}  // namespace tavrin::web_extension

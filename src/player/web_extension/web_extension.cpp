@@ -1,0 +1,149 @@
+// The web-process side of the web host: every request a page makes passes
+// through send-request here, before it reaches the network, and gets the
+// verdict of PagePolicy. Configuration comes only from the start-up data and
+// from the host's user messages.
+#include <unistd.h>
+#include <webkit2/webkit-web-extension.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "net/pin_store.h"
+#include "net/pinning.h"
+#include "player/web_extension/intercepted_connection.h"
+#include "player/web_extension/page_policy.h"
+#include "player/web_extension/start_data.h"
+
+namespace tavrin::web_extension {
+namespace {
+
+// Both live as long as the web process. Without a policy (start data missing
+// or malformed) every request is refused.
+WebKitWebExtension* g_extension = nullptr;
+PagePolicy* g_policy = nullptr;
+
+void TellHost(const char* name, GVariant* parameters) {
+  webkit_web_extension_send_message_to_context(
+      g_extension, webkit_user_message_new(name, parameters), nullptr, nullptr, nullptr);
+}
+
+void TellHost(const char* name, const std::string& text) {
+  TellHost(name, g_variant_new_string(text.c_str()));
+}
+
+PinCheck CheckPins(const std::string& host, std::uint16_t port) {
+  try {
+    return PreflightHost(host, port) ? PinCheck::kPassed : PinCheck::kFailed;
+  } catch (const InterceptedConnection&) {
+    return PinCheck::kIntercepted;
+  }
+}
+
+void Refuse(WebKitURIRequest* request, const char* answer) {
+  webkit_uri_request_set_uri(request, answer);
+}
+
+gboolean OnSendRequest(WebKitWebPage* /*page*/, WebKitURIRequest* request,
+                       WebKitURIResponse* redirectedResponse, gpointer data) {
+  try {
+    if (g_policy == nullptr) {
+      Refuse(request, kRefusedBlocked);
+      return FALSE;
+    }
+    const char* uri = webkit_uri_request_get_uri(request);
+    if (uri == nullptr) return FALSE;
+    std::optional<std::string> redirected_from;
+    if (redirectedResponse != nullptr) {
+      const char* from = webkit_uri_response_get_uri(redirectedResponse);
+      redirected_from = from != nullptr ? from : "";
+    }
+    RequestVerdict verdict =
+        g_policy->Decide(*static_cast<MainFrameTracker*>(data), uri, redirected_from);
+
+    if (!verdict.learnedOrigin.empty()) TellHost(kOriginLearnedMessage, verdict.learnedOrigin);
+    if (!verdict.pinMismatchHost.empty()) TellHost(kPinMismatchMessage, verdict.pinMismatchHost);
+    if (!verdict.pinFailureHost.empty()) TellHost(kPinFailureMessage, verdict.pinFailureHost);
+    if (verdict.refused) {
+      Refuse(request, verdict.answerUri.c_str());
+      return FALSE;
+    }
+    // Non-HTTP requests (data:, blob:) have no headers and get none.
+    SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(request);
+    if (headers != nullptr) {
+      for (const RequestHeader& header : verdict.headers) {
+        soup_message_headers_replace(headers, header.name.c_str(), header.value.c_str());
+      }
+    }
+  } catch (...) {
+    Refuse(request, kRefusedBlocked);
+  }
+  return FALSE;
+}
+
+void OnPageUriChanged(WebKitWebPage* page, GParamSpec* /*spec*/, gpointer data) {
+  try {
+    const char* uri = webkit_web_page_get_uri(page);
+    static_cast<MainFrameTracker*>(data)->MainFrameStarted(uri != nullptr ? uri : "");
+  } catch (...) {
+  }
+}
+
+void OnPageCreated(WebKitWebExtension* /*extension*/, WebKitWebPage* page, gpointer /*data*/) {
+  auto* tracker = new MainFrameTracker();
+  g_object_set_data_full(G_OBJECT(page), "tavrin-main-frame-tracker", tracker,
+                         [](gpointer p) { delete static_cast<MainFrameTracker*>(p); });
+  g_signal_connect(page, "notify::uri", G_CALLBACK(OnPageUriChanged), tracker);
+  g_signal_connect(page, "send-request", G_CALLBACK(OnSendRequest), tracker);
+}
+
+gboolean OnHostMessage(WebKitWebExtension* /*extension*/, WebKitUserMessage* message,
+                       gpointer /*data*/) {
+  try {
+    const char* name = webkit_user_message_get_name(message);
+    GVariant* parameters = webkit_user_message_get_parameters(message);
+    if (g_strcmp0(name, kSetApiBaseMessage) != 0) return FALSE;
+    if (g_policy != nullptr && parameters != nullptr &&
+        g_variant_is_of_type(parameters, G_VARIANT_TYPE_STRING)) {
+      g_policy->SetApiBase(g_variant_get_string(parameters, nullptr));
+    }
+    return TRUE;
+  } catch (...) {
+    return FALSE;
+  }
+}
+
+void TellReady(bool accepted) {
+  TellHost(kReadyMessage, g_variant_new("(ub)", static_cast<guint32>(getpid()), accepted));
+}
+
+void Start(WebKitWebExtension* extension, GVariant* userData) {
+  g_extension = extension;
+  std::optional<StartData> start = UnpackStartData(userData);
+  if (start) {
+    PinStore::Instance().SetPins(start->pins);
+    g_policy = new PagePolicy(std::move(*start), CheckPins);
+  }
+  g_signal_connect(extension, "page-created", G_CALLBACK(OnPageCreated), nullptr);
+  g_signal_connect(extension, "user-message-received", G_CALLBACK(OnHostMessage), nullptr);
+  TellReady(g_policy != nullptr);
+}
+
+void StartFailed() {
+  delete g_policy;
+  g_policy = nullptr;
+  if (g_extension != nullptr) TellReady(false);
+}
+
+}  // namespace
+}  // namespace tavrin::web_extension
+
+extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(
+    WebKitWebExtension* extension, const GVariant* userData) {
+  try {
+    tavrin::web_extension::Start(extension, const_cast<GVariant*>(userData));
+  } catch (...) {
+    // Without a policy every request is refused, and the host is told.
+    tavrin::web_extension::StartFailed();
+  }
+}

@@ -1,0 +1,216 @@
+#include <glib.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/instance_lock.h"
+#include "platform/main_loop.h"
+#include "platform/scheme_registration.h"
+#include "platform/shutdown_hook.h"
+#include "platform/splash.h"
+
+namespace tavrin::platform {
+namespace {
+
+TEST(FitSplashTest, LimitsBySizeAndScreen) {
+  struct Case {
+    int image_w, image_h, max_w, max_h, screen_w, screen_h;
+    SplashSize expected;
+  };
+  const Case cases[] = {
+      {450, 450, 700, 450, 1920, 1080, {450, 450}},  // fits
+      {450, 450, 700, 450, 1000, 600, {420, 420}},   // 0.7 x 600 caps the height
+      {450, 450, 0, 0, 0, 0, {450, 450}},            // zero limits: 700 x 450, screen unknown
+      {900, 300, 0, 0, 0, 0, {700, 233}},            // scaled, rounded
+      {450, 450, 700, 450, 1, 1, {450, 450}},        // 0.7 of a 1-pixel screen is 0: no cap
+      {450, 450, 700, 450, 2, 2, {1, 1}},            // never below one pixel
+      {0, 450, 700, 450, 1920, 1080, {0, 0}},        // no image
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FitSplash(c.image_w, c.image_h, c.max_w, c.max_h, c.screen_w, c.screen_h), c.expected)
+        << c.image_w << "x" << c.image_h << " on " << c.screen_w << "x" << c.screen_h;
+  }
+}
+
+TEST(SchemeRegistrationTest, ExecArgumentsStayOneArgument) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"/opt/tavrin/tavrin", "/opt/tavrin/tavrin"},
+      {"/home/a b/tavrin", "\"/home/a b/tavrin\""},
+      {"/x/100%/t", "/x/100%%/t"},
+      {"/x/$HOME\"`/t", "\"/x/\\\\$HOME\\\\\"\\\\`/t\""},
+      {"/x\\y/t", "\"/x\\\\\\\\y/t\""},
+      {"/a\nb", "\"/a\\nb\""},
+      {"", "\"\""},
+  };
+  for (const auto& [path, expected] : cases) EXPECT_EQ(QuoteExecArgument(path), expected) << path;
+}
+
+TEST(SchemeRegistrationTest, DesktopEntry) {
+  SchemeRegistration registration;
+  registration.scheme = "corvela";
+  registration.description = "Mivora Desktop Player";
+  registration.executablePath = "/opt/my apps/tavrin";
+  registration.iconName = "tavrin";
+  EXPECT_EQ(DesktopEntryId("corvela"), "corvela.desktop");
+  EXPECT_EQ(DesktopEntryText(registration),
+            "[Desktop Entry]\n"
+            "Type=Application\n"
+            "Name=Mivora Desktop Player\n"
+            "Exec=\"/opt/my apps/tavrin\" %u\n"
+            "Icon=tavrin\n"
+            "MimeType=x-scheme-handler/corvela;\n"
+            "NoDisplay=true\n"
+            "Terminal=false\n");
+}
+
+TEST(SchemeRegistrationTest, DefaultHandlerKeepsOtherLines) {
+  const std::string type = "x-scheme-handler/corvela";
+  const std::pair<std::string, std::string> cases[] = {
+      {"", "[Default Applications]\nx-scheme-handler/corvela=corvela.desktop\n"},
+      {"[Added Associations]\ntext/plain=ed.desktop\n",
+       "[Added Associations]\ntext/plain=ed.desktop\n\n"
+       "[Default Applications]\nx-scheme-handler/corvela=corvela.desktop\n"},
+      {"# mine\n[Default Applications]\ntext/html=web.desktop\n"
+       "x-scheme-handler/corvela = old.desktop\nx-scheme-handler/corvela=older.desktop\n"
+       "[Removed Associations]\nx-scheme-handler/corvela=gone.desktop\n",
+       "# mine\n[Default Applications]\nx-scheme-handler/corvela=corvela.desktop\n"
+       "text/html=web.desktop\n"
+       "[Removed Associations]\nx-scheme-handler/corvela=gone.desktop\n"},
+      {"[Default Applications]\nx-scheme-handler/corvelax=other.desktop",
+       "[Default Applications]\nx-scheme-handler/corvela=corvela.desktop\n"
+       "x-scheme-handler/corvelax=other.desktop\n"},
+  };
+  for (const auto& [before, after] : cases) {
+    const std::string once = WithDefaultHandler(before, type, "corvela.desktop");
+    EXPECT_EQ(once, after) << before;
+    EXPECT_EQ(WithDefaultHandler(once, type, "corvela.desktop"), once) << "not idempotent";
+  }
+}
+
+class InstanceLockTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/instance-lock-test.XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    folder_ = pattern;
+    const char* previous = std::getenv("XDG_RUNTIME_DIR");
+    if (previous != nullptr) previous_ = previous;
+    setenv("XDG_RUNTIME_DIR", folder_.c_str(), 1);
+  }
+  void TearDown() override {
+    if (previous_) {
+      setenv("XDG_RUNTIME_DIR", previous_->c_str(), 1);
+    } else {
+      unsetenv("XDG_RUNTIME_DIR");
+    }
+    std::filesystem::remove_all(folder_);
+  }
+  std::string folder_;
+  std::optional<std::string> previous_;
+};
+
+TEST_F(InstanceLockTest, HeldUntilReleased) {
+  std::unique_ptr<InstanceLock> first;
+  std::unique_ptr<InstanceLock> second;
+  ASSERT_EQ(InstanceLock::Acquire("MivoraPlayer.WebView2.1f", first),
+            InstanceLock::Outcome::kAcquired);
+  EXPECT_TRUE(std::filesystem::exists(folder_ + "/MivoraPlayer.WebView2.1f"));
+  // flock conflicts between two opens even within one process.
+  EXPECT_EQ(InstanceLock::Acquire("MivoraPlayer.WebView2.1f", second),
+            InstanceLock::Outcome::kHeldElsewhere);
+  EXPECT_EQ(second, nullptr);
+  EXPECT_EQ(InstanceLock::Acquire("MivoraPlayer.WebView2.2f", second),
+            InstanceLock::Outcome::kAcquired);
+  second.reset();
+  first.reset();
+  EXPECT_EQ(InstanceLock::Acquire("MivoraPlayer.WebView2.1f", second),
+            InstanceLock::Outcome::kAcquired);
+}
+
+TEST_F(InstanceLockTest, RefusesPathsAndFallsBackToPrivateTmpFolder) {
+  std::unique_ptr<InstanceLock> lock;
+  EXPECT_EQ(InstanceLock::Acquire("../escape", lock), InstanceLock::Outcome::kFailed);
+  EXPECT_EQ(InstanceLock::Acquire("", lock), InstanceLock::Outcome::kFailed);
+
+  for (const char* unusable : {"", "relative/folder", "/no/such/folder"}) {
+    setenv("XDG_RUNTIME_DIR", unusable, 1);
+    const std::string folder = InstanceLockFolder();
+    EXPECT_EQ(folder, "/tmp/tavrin-" + std::to_string(geteuid())) << unusable;
+    const auto permissions = std::filesystem::status(folder).permissions();
+    EXPECT_EQ(permissions & std::filesystem::perms::all, std::filesystem::perms::owner_all);
+  }
+}
+
+// Runs the main context on this (the main) thread until `done`.
+void IterateUntil(const std::atomic<bool>& done) {
+  while (!done.load()) g_main_context_iteration(nullptr, FALSE);
+}
+
+TEST(MainLoopTest, OtherThreadsHandWorkToTheMainThread) {
+  MarkMainThread();
+  const std::thread::id main_id = std::this_thread::get_id();
+  std::thread::id ran_on;
+  bool waited = false;
+  std::atomic<bool> done{false};
+  std::thread worker([&] {
+    waited = RunOnMainThreadAndWait([&] { ran_on = std::this_thread::get_id(); },
+                                    std::chrono::seconds(10));
+    done.store(true);
+  });
+  IterateUntil(done);
+  worker.join();
+  EXPECT_TRUE(waited);
+  EXPECT_EQ(ran_on, main_id);
+
+  // On the main thread itself the work runs at once.
+  bool ran_here = false;
+  EXPECT_TRUE(RunOnMainThreadAndWait([&] { ran_here = true; }, std::chrono::milliseconds(1)));
+  EXPECT_TRUE(ran_here);
+}
+
+TEST(MainLoopTest, WorkNotTakenUpInTimeNeverRuns) {
+  MarkMainThread();
+  std::atomic<bool> ran{false};
+  bool waited = true;
+  // The main thread is busy (not iterating) for the whole wait.
+  std::thread worker([&] {
+    waited = RunOnMainThreadAndWait([&] { ran.store(true); }, std::chrono::milliseconds(100));
+  });
+  worker.join();
+  EXPECT_FALSE(waited);
+  // The loop comes back later: the abandoned work is dropped.
+  while (g_main_context_pending(nullptr)) g_main_context_iteration(nullptr, FALSE);
+  EXPECT_FALSE(ran.load());
+}
+
+int g_hook_calls = 0;
+void CountingHook() {
+  ++g_hook_calls;
+}
+
+TEST(ShutdownHookTest, RunsOnceAcrossThreads) {
+  SetShutdownHook(CountingHook);
+  std::atomic<bool> go{false};
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 8; ++i) {
+    threads.emplace_back([&go] {
+      while (!go.load()) std::this_thread::yield();
+      RunShutdownHookOnce();
+    });
+  }
+  go.store(true);
+  for (std::thread& thread : threads) thread.join();
+  RunShutdownHookOnce();
+  SetShutdownHook(nullptr);
+  EXPECT_EQ(g_hook_calls, 1);
+}
+
+}  // namespace
+}  // namespace tavrin::platform

@@ -1,0 +1,154 @@
+// The web host's start-up and shutdown on a virtual display, without pages:
+// argument checks, the failure and status texts, one host per data folder,
+// and web processes ending with Close.
+#include <dirent.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/web_view.h"
+#include "platform/web_view_gtk.h"
+
+namespace tavrin::WebView {
+namespace {
+
+using ::testing::MatchesRegex;
+
+class WebViewHostTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { display_ = gtk_init_check(nullptr, nullptr); }
+
+  void SetUp() override {
+    if (!display_) GTEST_SKIP() << "no display";
+    char folder[] = "/tmp/tavrin-webview-host.XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    data_home_ = folder;
+    setenv("XDG_DATA_HOME", data_home_.c_str(), 1);
+    window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    overlay_ = gtk_overlay_new();
+    gtk_container_add(GTK_CONTAINER(window_), overlay_);
+    gtk_widget_show_all(window_);
+  }
+
+  void TearDown() override {
+    if (window_ != nullptr) gtk_widget_destroy(window_);
+  }
+
+  NativeContainer* Container() { return AsNativeContainer(GTK_CONTAINER(overlay_)); }
+
+  static inline bool display_ = false;
+  std::string data_home_;
+  GtkWidget* window_ = nullptr;
+  GtkWidget* overlay_ = nullptr;
+};
+
+std::string Runtime() {
+  return "Evergreen " + std::to_string(webkit_get_major_version()) + "." +
+         std::to_string(webkit_get_minor_version()) + "." +
+         std::to_string(webkit_get_micro_version());
+}
+
+// Our children that are still running (not exited, not waiting to be reaped).
+std::vector<pid_t> RunningChildren() {
+  std::vector<pid_t> children;
+  DIR* proc = opendir("/proc");
+  if (proc == nullptr) return children;
+  while (dirent* entry = readdir(proc)) {
+    const pid_t pid = static_cast<pid_t>(std::atoi(entry->d_name));
+    if (pid <= 0) continue;
+    std::ifstream stat("/proc/" + std::string(entry->d_name) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const std::size_t close = line.rfind(')');
+    if (close == std::string::npos) continue;
+    char state = 0;
+    int parent = 0;
+    if (std::sscanf(line.c_str() + close + 1, " %c %d", &state, &parent) != 2) continue;
+    if (parent == getpid() && state != 'Z' && state != 'X') children.push_back(pid);
+  }
+  closedir(proc);
+  return children;
+}
+
+TEST_F(WebViewHostTest, RefusesAMissingContainerOrFolderAtOnce) {
+  GtkWidget* label = gtk_label_new("not a container");
+  g_object_ref_sink(label);
+  const std::vector<std::pair<NativeContainer*, std::string>> cases = {
+      {nullptr, "Tavrin/WebView2Data"},
+      {reinterpret_cast<NativeContainer*>(label), "Tavrin/WebView2Data"},
+      {Container(), ""},
+  };
+  for (const auto& [container, suffix] : cases) {
+    WebViewHost host;
+    std::vector<std::pair<bool, std::int32_t>> reported;
+    host.onInitialized = [&](bool success, std::int32_t code) {
+      reported.emplace_back(success, code);
+    };
+    EXPECT_FALSE(host.Initialize(container, suffix, WindowKind::kPlayer));
+    EXPECT_EQ(host.LastHr(), kInvalidArgument);
+    EXPECT_EQ(host.StatusText(), "Invalid parent window or user-data folder.");
+    EXPECT_EQ(reported, (std::vector<std::pair<bool, std::int32_t>>{{false, kInvalidArgument}}));
+    EXPECT_FALSE(host.IsReady());
+  }
+  g_object_unref(label);
+}
+
+TEST_F(WebViewHostTest, FailureTextNamesFirstAndLastAttempt) {
+  // A file where the folder should go: neither the folder nor its recovery
+  // sibling can be created.
+  std::ofstream(data_home_ + "/Blocked").put('x');
+  WebViewHost host;
+  EXPECT_FALSE(host.Initialize(Container(), "Blocked/WebView2Data", WindowKind::kPlayer, 2));
+  EXPECT_EQ(host.LastHr(), FailureFromErrno(ENOTDIR));
+  const std::string base = data_home_ + "/Blocked/WebView2Data_Evergreen_Env5";
+  EXPECT_THAT(host.StatusText(), MatchesRegex("WebView2 initialization failed\\. "
+                                              "First=0x80070014 at CreateUserDataFolder; "
+                                              "last=0x80070014 at CreateUserDataFolder; runtime=" +
+                                              Runtime() + "; lastUserData=" + base + "_Recovery_" +
+                                              std::to_string(getpid()) + "_[0-9]+_1"));
+}
+
+TEST_F(WebViewHostTest, OneHostPerFolderAndTheNextOneRecovers) {
+  WebViewHost first;
+  ASSERT_TRUE(first.Initialize(Container(), "Tavrin/WebView2Data", WindowKind::kPlayer))
+      << first.StatusText();
+  const std::string folder = data_home_ + "/Tavrin/WebView2Data_Evergreen_Env5";
+  EXPECT_EQ(first.StatusText(), "WebView2 initialized with " + Runtime() + "; userData=" + folder);
+  EXPECT_EQ(first.LastHr(), 0);
+
+  WebViewHost second;
+  EXPECT_FALSE(second.Initialize(Container(), "Tavrin/WebView2Data", WindowKind::kInit));
+  EXPECT_EQ(second.StatusText(),
+            "WebView2 initialization failed. First=0x8007000B at "
+            "CreateEnvironmentCall; last=0x8007000B at CreateEnvironmentCall; "
+            "runtime=" +
+                Runtime() + "; lastUserData=" + folder);
+
+  WebViewHost third;
+  ASSERT_TRUE(third.Initialize(Container(), "Tavrin/WebView2Data", WindowKind::kInit, 2))
+      << third.StatusText();
+  EXPECT_THAT(third.StatusText(), MatchesRegex(".*; userData=" + folder + "_Recovery_[0-9_]+_1"));
+}
+
+TEST_F(WebViewHostTest, CloseWaitsForTheWebProcesses) {
+  const std::vector<pid_t> before = RunningChildren();
+  WebViewHost host;
+  ASSERT_TRUE(host.Initialize(Container(), "Tavrin/WebView2Data", WindowKind::kPlayer))
+      << host.StatusText();
+  EXPECT_TRUE(host.IsReady());
+  EXPECT_GT(RunningChildren().size(), before.size()) << "the engine's processes run";
+  host.Close(5000);
+  EXPECT_FALSE(host.IsReady());
+  EXPECT_EQ(RunningChildren(), before);
+  host.Close(5000);  // once only
+}
+
+}  // namespace
+}  // namespace tavrin::WebView

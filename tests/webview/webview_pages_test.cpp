@@ -1,0 +1,354 @@
+// The web host with real pages of the local platform, inside the platform
+// sandbox on a virtual display: the page bridge and scripts in every frame,
+// messages both ways, what reaches the platform and with which headers, what
+// never does, pin failures, new windows, navigation rules and the camera.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/device_identity.h"
+#include "common/platform_constants.h"
+#include "common/text.h"
+#include "webview_harness.h"
+
+namespace tavrin::testing {
+namespace {
+
+using nlohmann::json;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+constexpr char kLesson[] = "https://learn.mivora.example/content/lesson/index.html";
+
+std::string Lower(const std::string& text) {
+  return AsciiLower(text);
+}
+
+// Header names as the platform logs them (lower case).
+struct PlatformHeaderNames {
+  std::vector<std::string> identification = {Lower(constants::kWebFlagHeader1.Reveal()),
+                                             Lower(constants::kWebFlagHeader2.Reveal()),
+                                             Lower(constants::kWebKeyHeader1.Reveal()),
+                                             Lower(constants::kWebKeyHeader2.Reveal()),
+                                             Lower(constants::kWebNameHeader1.Reveal()),
+                                             Lower(constants::kWebNameHeader2.Reveal()),
+                                             "desktop-app"};
+  std::string navigate = Lower(constants::kNavigateHeaderName.Reveal());
+  std::string init1 = Lower(constants::kInitHeader1Name.Reveal());
+  std::string init2 = Lower(constants::kInitHeader2Name.Reveal());
+};
+
+const PlatformHeaderNames& Names() {
+  static const PlatformHeaderNames names;
+  return names;
+}
+
+std::string Header(const json& entry, const std::string& name) {
+  const json& headers = entry.value("headers", json::object());
+  return headers.contains(name) && headers[name].is_string() ? headers[name].get<std::string>()
+                                                             : "";
+}
+
+std::string HostOf(const json& entry) {
+  const std::string host = Header(entry, "host");
+  return host.substr(0, host.find(':'));
+}
+
+// Requests the sandbox's platform logged since the mark.
+class LogMark {
+ public:
+  LogMark() : start_(ReadRequestLog(SandboxLog()).size()) {}
+  std::vector<json> Since() const {
+    std::vector<json> all = ReadRequestLog(SandboxLog());
+    return std::vector<json>(
+        all.begin() + static_cast<std::ptrdiff_t>(std::min(start_, all.size())), all.end());
+  }
+
+ private:
+  std::size_t start_;
+};
+
+// Every platform request carries the identification headers (the key and
+// name ones only when the device has them); no other host ever sees one.
+void ExpectIdentification(const json& entry, bool expected) {
+  const std::string what =
+      entry.value("path", "") + "?" + entry.value("query", "") + " on " + HostOf(entry);
+  if (!expected) {
+    for (const std::string& name : Names().identification) {
+      EXPECT_EQ(Header(entry, name), "") << name << " for " << what;
+    }
+    return;
+  }
+  const std::string key = GetDeviceKey();
+  const std::string device = GetDeviceName();
+  const std::vector<std::string>& names = Names().identification;
+  const std::vector<std::pair<std::string, std::string>> wanted = {
+      {"desktop-app", "true"}, {names[0], "1"},    {names[1], "1"},   {names[2], key},
+      {names[3], key},         {names[4], device}, {names[5], device}};
+  for (const auto& [name, value] : wanted) {
+    EXPECT_EQ(Header(entry, name), value) << name << " for " << what;
+  }
+}
+
+bool IsPageRequest(const json& entry) {
+  return entry.value("method", "") != "HEAD" &&
+         Header(entry, "user-agent").find("AppleWebKit") != std::string::npos;
+}
+
+bool StartsWith(const std::string& line, const std::string& prefix) {
+  return line.rfind(prefix, 0) == 0;
+}
+
+class WebViewPagesTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    // The probes keep their web data here.
+    setenv("XDG_DATA_HOME", TemporaryFolder().c_str(), 1);
+  }
+
+  // A probe whose web host came up.
+  static std::unique_ptr<ProbeProcess> Start(std::vector<std::string> args) {
+    static int count = 0;
+    args.insert(args.end(), {"--data-suffix", "probe-" + std::to_string(++count)});
+    auto probe = std::make_unique<ProbeProcess>(std::move(args));
+    const std::optional<std::string> ready = probe->WaitForPrefix("ready ", 60s);
+    EXPECT_TRUE(ready.has_value()) << probe->Stderr();
+    if (ready) {
+      EXPECT_TRUE(StartsWith(*ready, "ready 1 ")) << *ready;
+    }
+    return probe;
+  }
+
+  static std::string Expect(ProbeProcess& probe, const std::string& line) {
+    const std::optional<std::string> seen =
+        probe.WaitFor([&line](const std::string& l) { return l == line; });
+    if (!seen) {
+      std::string all;
+      for (const std::string& l : probe.Lines()) all += "  " + l + "\n";
+      ADD_FAILURE() << "no line: " << line << "\nlines so far:\n" << all << probe.Stderr();
+    }
+    return seen.value_or("");
+  }
+};
+
+struct KindCase {
+  const char* kind;
+  bool initHeaders;
+};
+void PrintTo(const KindCase& c, std::ostream* out) {
+  *out << c.kind;
+}
+
+class FramesTest : public WebViewPagesTest, public ::testing::WithParamInterface<KindCase> {};
+
+TEST_P(FramesTest, BridgeScriptsMessagesAndHeadersInEveryFrame) {
+  const KindCase& c = GetParam();
+  const LogMark mark;
+  auto probe = Start({"--kind", c.kind, "--api-base", "https://learn.mivora.example",
+                      "--platform-pins", "--page-scripts", "--script", PagePath("reporter.js")});
+  const std::string main = std::string(kLesson) + "?in=main-" + c.kind + "#frames";
+  probe->Send("navigate " + main);
+
+  // Bridge first, then the window's scripts, in the page and in its frame.
+  const std::string state = " bridge=true loader=true print=true";
+  Expect(*probe, "message frame top " + main + state);
+  Expect(*probe, "message frame sub " + std::string(kLesson) + "?in=frame" + state);
+  // window.print() of the page reaches the host instead of a print dialog.
+  Expect(*probe, "message requestPrint");
+
+  // The host's JSON arrives as a value; the page's string comes as it is,
+  // its object as JSON text.
+  probe->Send(R"(post {"greeting":"مرحبا","n":[1,2]})");
+  Expect(*probe, R"(message echo {"greeting":"مرحبا","n":[1,2]})");
+  Expect(*probe, R"(message {"echo":{"greeting":"مرحبا","n":[1,2]}})");
+  probe->Send("post {not json");
+  Expect(*probe, "post-refused");
+  EXPECT_EQ(probe->Finish(), 0);
+
+  const std::vector<json> log = mark.Since();
+  int platform = 0;
+  int unpinned = 0;
+  for (const json& entry : log) {
+    // Only the pages' requests: not the pin list the probe fetched, nor the
+    // pin check's HEAD request.
+    if (!IsPageRequest(entry)) continue;
+    if (HostOf(entry) == "learn.mivora.example") {
+      ++platform;
+      ExpectIdentification(entry, true);
+      EXPECT_EQ(!Header(entry, Names().init1).empty(), c.initHeaders) << entry.dump();
+      EXPECT_EQ(!Header(entry, Names().init2).empty(), c.initHeaders) << entry.dump();
+    } else if (HostOf(entry) == "files.unpinned.example") {
+      ++unpinned;
+      ExpectIdentification(entry, false);
+      EXPECT_TRUE(Header(entry, Names().init1).empty());
+    }
+  }
+  // Page, frame, their style, script and picture; the unpinned picture.
+  EXPECT_GE(platform, 5);
+  EXPECT_EQ(unpinned, 1);
+  // The program's own navigation carries its extra header; a frame's does not.
+  const std::vector<json> document = RequestsFor(log, "in=main-");
+  ASSERT_EQ(document.size(), 1u);
+  EXPECT_EQ(Header(document[0], Names().navigate), constants::kNavigateHeaderValue.Reveal());
+  const std::vector<json> frame = RequestsFor(log, "in=frame");
+  ASSERT_EQ(frame.size(), 1u);
+  EXPECT_TRUE(Header(frame[0], Names().navigate).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, FramesTest,
+                         ::testing::Values(KindCase{"player", false}, KindCase{"init", true}),
+                         [](const auto& info) { return std::string(info.param.kind); });
+
+TEST_F(WebViewPagesTest, RefusedRequestsNeverReachTheNetwork) {
+  const LogMark mark;
+  auto probe = Start({"--api-base", "https://learn.mivora.example", "--platform-pins"});
+  probe->Send("html " + PagePath("refused.html"));
+  // Answered by the host itself, as the page sees it.
+  Expect(*probe, "message plain-http 403 HTTPS required");
+  // A host the strict parser rejects is refused, but is no pin failure.
+  Expect(*probe, "message ipv6-host 403 Blocked");
+  Expect(*probe, "message done");
+  // Without the print scripts, the engine's print request reaches the host
+  // as the scripts' message would, and no print dialog opens.
+  Expect(*probe, "message requestPrint");
+
+  // The program's own plain-HTTP navigation to the platform is dropped.
+  probe->Send("navigate http://learn.mivora.example:8080/desktop/start?refused=navigate");
+  EXPECT_FALSE(probe->WaitFor(
+      [](const std::string& l) { return l.find("refused=navigate") != std::string::npos; }, 3s));
+  EXPECT_EQ(probe->Finish(), 0);
+  EXPECT_THAT(probe->Stderr(), Not(HasSubstr("MITM_PIN")));
+  EXPECT_THAT(RequestsFor(mark.Since(), "refused="), ::testing::IsEmpty());
+}
+
+struct PinCase {
+  const char* name;
+  const char* host;
+  const char* code;
+};
+void PrintTo(const PinCase& c, std::ostream* out) {
+  *out << c.host;
+}
+
+class PinFailureTest : public WebViewPagesTest, public ::testing::WithParamInterface<PinCase> {};
+
+TEST_P(PinFailureTest, EndsTheProgramBeforeTheInterceptorSeesARequest) {
+  const PinCase& c = GetParam();
+  ExtraPlatform rogue(8443, {"--identity", "rogue"});
+  ASSERT_TRUE(rogue.ready());
+  const std::string page = TemporaryFolder() + "/pinned.html";
+  std::ofstream(page) << "<!DOCTYPE html><html><body><img src='https://" << c.host
+                      << ":8443/content/lesson/diagram.svg?pin=1'></body></html>";
+
+  auto probe = Start({"--api-base", "https://learn.mivora.example", "--platform-pins"});
+  probe->Send("html " + page);
+  // The diagnostic dialog (console form) ends the process with code 0.
+  EXPECT_EQ(probe->WaitForExit(20s), 0);
+  EXPECT_THAT(probe->Stderr(), HasSubstr("Diagnostic Code:\n" + std::string(c.code)));
+  EXPECT_THAT(ReadRequestLog(rogue.logPath()), ::testing::IsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Hosts, PinFailureTest,
+    ::testing::Values(PinCase{"PlatformDomain", "learn.mivora-learn.example",
+                              "MITM_PIN_learn.mivora-learn.example"},
+                      // The primary domain ends it with the request layer's code.
+                      PinCase{"PrimaryDomain", "learn.mivora.example", "SSL_learn.mivora.example"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct OpenCase {
+  const char* target;
+  bool reachesServer;
+};
+
+TEST_F(WebViewPagesTest, NewWindowsNavigateTheSameViewUnderThePlayerRules) {
+  const std::vector<OpenCase> cases = {
+      // Another site: the player stays on its page.
+      {"http://www.sibling-site.test:8080/desktop/start?open=sibling", false},
+      // Cancelled by the window's own navigation callback.
+      {"https://learn.mivora.example/desktop/start?open=cancel-me", false},
+      // The content with another query.
+      {"https://learn.mivora.example/content/lesson/index.html?open=content", true},
+  };
+  auto probe = Start({"--api-base", "https://learn.mivora.example", "--content-url", kLesson,
+                      "--content-type", "pdf", "--cancel-containing", "cancel-me", "--script",
+                      PagePath("reporter.js")});
+  for (const OpenCase& c : cases) {
+    const LogMark mark;
+    probe->Send("html " + PagePath("open_window.html"));
+    Expect(*probe, "message opener ready");
+    // Frames and pictures are not bound by the player's navigation rule.
+    Expect(*probe, "message img loaded");
+    probe->Send(std::string(R"(post {"open":")") + c.target + "\"}");
+    Expect(*probe, std::string("starting ") + c.target);
+    if (c.reachesServer) {
+      Expect(*probe, std::string("message frame top ") + c.target +
+                         " bridge=true loader=false print=false");
+    } else {
+      Expect(*probe, "message still about:blank");
+    }
+    const std::string marker = std::string(c.target).substr(std::string(c.target).find("open="));
+    EXPECT_EQ(RequestsFor(mark.Since(), marker).size(), c.reachesServer ? 1u : 0u) << c.target;
+    EXPECT_EQ(RequestsFor(mark.Since(), "as=img").size(), 1u);
+  }
+  EXPECT_EQ(probe->Finish(), 0);
+}
+
+TEST_F(WebViewPagesTest, InitWindowLearnsOnlyFromItsMainFrame) {
+  auto probe = Start({"--kind", "init", "--api-base", "https://mivora.example", "--script",
+                      PagePath("reporter.js")});
+  LogMark mark;
+  probe->Send("navigate https://mivora.example/content/lesson/index.html?in=start#unpinned-frame");
+  probe->WaitFor([](const std::string& l) {
+    return StartsWith(l, "message frame sub https://files.unpinned.example/");
+  });
+  std::this_thread::sleep_for(1s);  // the frame's own files
+  int frame_requests = 0;
+  for (const json& entry : mark.Since()) {
+    if (!IsPageRequest(entry) || HostOf(entry) != "files.unpinned.example") continue;
+    ++frame_requests;
+    ExpectIdentification(entry, false);
+  }
+  EXPECT_GE(frame_requests, 1);
+
+  mark = LogMark();
+  const std::string school = "https://files.unpinned.example/content/lesson/index.html?in=learned";
+  probe->Send("navigate " + school);
+  Expect(*probe, "message frame top " + school + " bridge=true loader=false print=false");
+  std::this_thread::sleep_for(1s);
+  int learned = 0;
+  for (const json& entry : mark.Since()) {
+    if (!IsPageRequest(entry) || HostOf(entry) != "files.unpinned.example") continue;
+    ++learned;
+    ExpectIdentification(entry, true);
+    EXPECT_FALSE(Header(entry, Names().init1).empty());
+  }
+  EXPECT_GE(learned, 2) << "the page and its files";
+  EXPECT_EQ(probe->Finish(), 0);
+}
+
+TEST_F(WebViewPagesTest, CameraForPlatformPagesOnly) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {std::string(kLesson) + "#media", "message media allowed"},
+      {"https://files.unpinned.example/content/lesson/index.html#media",
+       "message media NotAllowedError"},
+  };
+  // The content's own site is open to the player too.
+  auto probe = Start({"--api-base", "https://learn.mivora.example", "--content-url",
+                      "https://files.unpinned.example/content/lesson/index.html", "--mock-media",
+                      "--script", PagePath("reporter.js")});
+  for (const auto& [url, answer] : cases) {
+    probe->Send("navigate " + url);
+    Expect(*probe, answer);
+  }
+  EXPECT_EQ(probe->Finish(), 0);
+}
+
+}  // namespace
+}  // namespace tavrin::testing

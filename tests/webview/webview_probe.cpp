@@ -1,0 +1,245 @@
+// A window with one web host, driven line by line on stdin and reporting what
+// the host reports, one line per event on stdout. The web view tests run it
+// against the local platform.
+//
+//   webview_probe [--kind player|init] [--api-base URL]
+//                 [--content-url URL --content-type TYPE] [--data-suffix S]
+//                 [--platform-pins] [--page-scripts] [--script FILE]...
+//                 [--cancel-containing TEXT] [--mock-media]
+//
+// Commands: navigate URL | html FILE | post JSON | back | reload | close | quit
+// Events:   ready 0|1 CODE STATUS | starting URI | completed 0|1 ERROR |
+//           message TEXT | closed
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "common/app_context.h"
+#include "common/platform_constants.h"
+#include "net/api_client.h"
+#include "net/pin_store.h"
+#include "platform/web_view.h"
+#include "platform/web_view_gtk.h"
+#include "player/page_scripts.h"
+
+namespace {
+
+using tavrin::WebView::WebViewHost;
+
+struct Options {
+  tavrin::WindowKind kind = tavrin::WindowKind::kPlayer;
+  std::string apiBase;
+  std::string contentUrl;
+  std::string contentType;
+  std::string dataSuffix = "Tavrin/WebViewProbe";
+  bool platformPins = false;
+  bool pageScripts = false;
+  std::vector<std::string> scripts;
+  std::string cancelContaining;
+  bool mockMedia = false;
+};
+
+void Emit(const std::string& line) {
+  // One event per line: line breaks inside a message are shown escaped.
+  std::string text;
+  for (const char c : line) text += c == '\n' ? std::string("\\n") : std::string(1, c);
+  std::printf("%s\n", text.c_str());
+  std::fflush(stdout);
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The platform's pin list, as the start-up sequence installs it.
+void InstallPlatformPins() {
+  std::vector<tavrin::PinEntry> table = tavrin::DefaultPins();
+  try {
+    tavrin::ApiClient client;
+    client.SetHeader("X-Secret", tavrin::constants::kPinListSecret.Reveal());
+    const tavrin::ApiResponse answer = client.Get(tavrin::constants::kPinListUrl.Reveal());
+    if (answer.success) {
+      if (auto parsed = tavrin::ParsePinList(answer.body)) table = std::move(*parsed);
+    }
+  } catch (...) {
+  }
+  Emit("pins " + std::to_string(table.size()));
+  tavrin::PinStore::Instance().SetPins(table);
+  WebViewHost::SetPagePinTable(table);
+}
+
+const char* ErrorName(tavrin::WebView::NavigationError error) {
+  switch (error) {
+    case tavrin::WebView::NavigationError::kNone:
+      return "none";
+    case tavrin::WebView::NavigationError::kCanceled:
+      return "canceled";
+    case tavrin::WebView::NavigationError::kCertificate:
+      return "certificate";
+    case tavrin::WebView::NavigationError::kNetwork:
+      return "network";
+    case tavrin::WebView::NavigationError::kOther:
+      return "other";
+  }
+  return "other";
+}
+
+struct Probe {
+  Options options;
+  WebViewHost host;
+  GMainLoop* loop = nullptr;
+
+  void Command(const std::string& line) {
+    const std::size_t space = line.find(' ');
+    const std::string verb = line.substr(0, space);
+    const std::string argument = space == std::string::npos ? "" : line.substr(space + 1);
+    if (verb == "navigate") {
+      host.Navigate(argument);
+    } else if (verb == "html") {
+      host.NavigateToString(ReadFile(argument));
+    } else if (verb == "post") {
+      if (!host.PostWebMessage(argument)) Emit("post-refused");
+    } else if (verb == "back") {
+      host.GoBack();
+    } else if (verb == "reload") {
+      host.Reload();
+    } else if (verb == "close") {
+      host.Close(5000);
+      Emit("closed");
+    } else if (verb == "quit") {
+      g_main_loop_quit(loop);
+    }
+  }
+};
+
+gboolean OnInput(GIOChannel* channel, GIOCondition condition, gpointer data) {
+  auto* probe = static_cast<Probe*>(data);
+  gchar* line = nullptr;
+  gsize length = 0;
+  const GIOStatus status = g_io_channel_read_line(channel, &line, &length, nullptr, nullptr);
+  if (status == G_IO_STATUS_NORMAL && line != nullptr) {
+    std::string text(line, length);
+    g_free(line);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    probe->Command(text);
+    return TRUE;
+  }
+  g_free(line);
+  if (status == G_IO_STATUS_AGAIN && (condition & G_IO_HUP) == 0) return TRUE;
+  g_main_loop_quit(probe->loop);  // stdin closed
+  return FALSE;
+}
+
+bool ParseOptions(int argc, char** argv, Options& options) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string flag = argv[i];
+    auto value = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
+    if (flag == "--kind") {
+      options.kind = value() == "init" ? tavrin::WindowKind::kInit : tavrin::WindowKind::kPlayer;
+    } else if (flag == "--api-base") {
+      options.apiBase = value();
+    } else if (flag == "--content-url") {
+      options.contentUrl = value();
+    } else if (flag == "--content-type") {
+      options.contentType = value();
+    } else if (flag == "--data-suffix") {
+      options.dataSuffix = value();
+    } else if (flag == "--platform-pins") {
+      options.platformPins = true;
+    } else if (flag == "--page-scripts") {
+      options.pageScripts = true;
+    } else if (flag == "--script") {
+      options.scripts.push_back(value());
+    } else if (flag == "--cancel-containing") {
+      options.cancelContaining = value();
+    } else if (flag == "--mock-media") {
+      options.mockMedia = true;
+    } else {
+      std::fprintf(stderr, "webview_probe: unknown option %s\n", flag.c_str());
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Probe probe;
+  if (!ParseOptions(argc, argv, probe.options)) return 2;
+  if (!gtk_init_check(&argc, &argv)) {
+    std::fprintf(stderr, "webview_probe: no display\n");
+    return 2;
+  }
+  const Options& options = probe.options;
+  tavrin::AppContext& app = tavrin::AppContext::Instance();
+  app.SetApiBaseUrl(options.apiBase);
+  app.contentUrl = options.contentUrl;
+  app.contentType = options.contentType;
+  if (options.platformPins) {
+    InstallPlatformPins();
+  } else {
+    tavrin::PinStore::Instance().SetPins(tavrin::DefaultPins());
+  }
+
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_default_size(GTK_WINDOW(window), 800, 600);
+  GtkWidget* overlay = gtk_overlay_new();
+  gtk_container_add(GTK_CONTAINER(window), overlay);
+  gtk_container_add(GTK_CONTAINER(overlay), gtk_label_new("Loading..."));
+  gtk_widget_show_all(window);
+
+  WebViewHost& host = probe.host;
+  host.onNavigationStarting = [&options](const std::string& uri, bool& cancel) {
+    Emit("starting " + uri);
+    cancel = !options.cancelContaining.empty() &&
+             uri.find(options.cancelContaining) != std::string::npos;
+  };
+  host.onWebMessage = [](const std::string& message) { Emit("message " + message); };
+  host.onNavigationCompleted = [](bool success, tavrin::WebView::NavigationError error) {
+    Emit(std::string("completed ") + (success ? "1 " : "0 ") + ErrorName(error));
+  };
+  host.onInitialized = [&](bool success, std::int32_t code) {
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "0x%08X", static_cast<unsigned>(code));
+    Emit(std::string("ready ") + (success ? "1 " : "0 ") + hex + " " + host.StatusText());
+    if (!success) return;
+    host.ApplySettings();
+    if (options.mockMedia) {
+      WebKitSettings* settings =
+          webkit_web_view_get_settings(tavrin::WebView::AsWebKitWebView(host.View()));
+      g_object_set(settings, "enable-mock-capture-devices", TRUE, nullptr);
+    }
+    if (options.pageScripts) {
+      host.AddScriptOnDocumentCreated(std::string(tavrin::LoaderScript()));
+      host.AddScriptOnDocumentCreated(std::string(tavrin::PrintRedirectScript()));
+    }
+    for (const std::string& script : options.scripts) {
+      host.AddScriptOnDocumentCreated(ReadFile(script));
+    }
+  };
+
+  if (!host.Initialize(tavrin::WebView::AsNativeContainer(GTK_CONTAINER(overlay)),
+                       options.dataSuffix, options.kind)) {
+    return 1;
+  }
+
+  probe.loop = g_main_loop_new(nullptr, FALSE);
+  GIOChannel* input = g_io_channel_unix_new(0);
+  g_io_add_watch(input, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP), OnInput, &probe);
+  g_main_loop_run(probe.loop);
+  host.Close(5000);
+  Emit("closed");
+  g_io_channel_unref(input);
+  g_main_loop_unref(probe.loop);
+  return 0;
+}
