@@ -4,12 +4,14 @@
 #include <memory>
 #include <string>
 
+#include "app/bench_trace.h"
 #include "app/device_identity.h"
 #include "app/host_shutdown.h"
 #include "app/player_entry.h"
 #include "common/app_context.h"
 #include "common/platform_constants.h"
 #include "link/content_page.h"
+#include "net/pin_store.h"
 #include "platform/dialogs.h"
 #include "platform/splash.h"
 #include "platform/web_view.h"
@@ -27,8 +29,11 @@ constexpr int kPlayerWidth = 1280;
 constexpr int kPlayerHeight = 720;
 constexpr int kInitWidth = 1024;
 constexpr int kInitHeight = 768;
-// Under the user's data folder; the host adds its runtime suffix.
-constexpr char kUserDataFolder[] = "Tavrin/WebView2Data";
+// Under the user's data folder; the host adds its runtime suffix. Each
+// process mode has a folder of its own: a folder serves one process at a
+// time, and a player may start while the init screen runs.
+constexpr char kInitUserDataFolder[] = "Tavrin/WebView2Data";
+constexpr char kPlayerUserDataFolder[] = "Tavrin/WebView2Data_Player";
 constexpr unsigned kCloseTimeoutMs = 5000;
 
 struct PlayerWindowState {
@@ -43,6 +48,11 @@ WebViewHost* g_init_host = nullptr;
 std::unique_ptr<platform::TopLevelWindow> g_init_window;
 bool g_init_fullscreen = false;
 
+// A host whose window went away while it was still starting: Initialize is
+// below on the stack, so it is freed only once that returns.
+WebViewHost* g_starting_host = nullptr;
+bool g_starting_host_closed = false;
+
 // Hands the host to the shutdown path, which closes and frees it once.
 void RegisterHost(WebHost which, WebViewHost*& slot, std::unique_ptr<WebViewHost> host) {
   slot = host.release();
@@ -51,9 +61,30 @@ void RegisterHost(WebHost which, WebViewHost*& slot, std::unique_ptr<WebViewHost
     slot = nullptr;
     if (host == nullptr) return;
     host->Close(kCloseTimeoutMs);
-    delete host;
+    if (host == g_starting_host) {
+      g_starting_host_closed = true;
+    } else {
+      delete host;
+    }
   });
 }
+
+// Runs Initialize; false when the host was closed meanwhile (then it is freed
+// here and the caller must not touch it).
+bool InitializeHost(WebViewHost& host, WebView::NativeContainer* container, const char* folder,
+                    WindowKind kind, bool& initialized) {
+  g_starting_host = &host;
+  g_starting_host_closed = false;
+  initialized = host.Initialize(container, folder, kind);
+  g_starting_host = nullptr;
+  if (!g_starting_host_closed) return true;
+  delete &host;
+  return false;
+}
+
+// The user closed the window while the browser was coming up: that is a
+// normal end (the main loop has been told to quit), not a failure to report.
+bool ClosedDuringStart(const WebViewHost& host) { return host.LastHr() == WebView::kAborted; }
 
 void ShowWebViewError(const std::string& status) {
   platform::CloseSplash();
@@ -86,6 +117,7 @@ void PresentContent(WebViewHost& host) {
 
 void OnPlayerInitialized(bool success) {
   if (!success || g_player_host == nullptr) return;
+  BenchMark("engine-up");
   WebViewHost& host = *g_player_host;
   host.ApplySettings();
   host.AddScriptOnDocumentCreated(std::string(LoaderScript()));
@@ -98,7 +130,7 @@ void OnPlayerInitialized(bool success) {
 
 void OnPlayerMessage(const std::string& message) {
   if (IsPrintRequestMessage(message)) {
-    if (g_player_host != nullptr) g_player_host->PrintPage();
+    if (g_player_host != nullptr) g_player_host->ShowSystemPrintDialog();
     return;
   }
   if (IsPageMessage(message, "toggleFullscreen")) {
@@ -114,16 +146,10 @@ void OnPlayerMessage(const std::string& message) {
   }
 }
 
-void OnPlayerNavigationStarting(const std::string& uri, bool& cancel) {
-  const AppContext& context = AppContext::Instance();
-  cancel = !PlayerNavigationAllowed(uri, context.contentUrl, context.contentType,
-                                    context.ApiBaseUrl());
-}
-
 void OnInitMessage(const std::string& message) {
   if (g_init_host == nullptr) return;
   if (IsPrintRequestMessage(message)) {
-    g_init_host->PrintPage();
+    g_init_host->ShowSystemPrintDialog();
     return;
   }
   switch (InitToolbarActionFor(message)) {
@@ -159,18 +185,29 @@ bool CreatePlayerWindow(FrameWindow& frame) {
   WebViewHost& host = *created;
   RegisterHost(WebHost::kPlayer, g_player_host, std::move(created));
   host.onWebMessage = OnPlayerMessage;
-  host.onNavigationStarting = OnPlayerNavigationStarting;
   host.onInitialized = [](bool success, std::int32_t) { OnPlayerInitialized(success); };
+  host.onNavigationCompleted = [](bool success, WebView::NavigationError) {
+    if (success) BenchMark("content-loaded");
+  };
 
   auto* container = static_cast<WebView::NativeContainer*>(frame.window->NativeContainer());
-  if (!host.Initialize(container, kUserDataFolder, WindowKind::kPlayer)) {
+  // The player's navigation rule runs in the web process, on the main frame
+  // only, before any request is made.
+  WebViewHost::SetPagePinTable(PinStore::Instance().Entries());
+  bool initialized = false;
+  // The window closed while the browser was coming up: a normal end.
+  if (!InitializeHost(host, container, kPlayerUserDataFolder, WindowKind::kPlayer, initialized)) {
+    return true;
+  }
+  if (!initialized) {
+    if (ClosedDuringStart(host)) return true;
     ShowWebViewError(host.StatusText());
     return false;
   }
   return true;
 }
 
-bool CreateInitScreen() {
+bool CreateInitScreen(bool playerModeProcess) {
   g_init_window = CreateTopLevelWindow(kInitWidth, kInitHeight, "MivoraInitWindow");
   if (!g_init_window) return false;
   SetMainWindow(g_init_window.get());
@@ -195,7 +232,13 @@ bool CreateInitScreen() {
   };
 
   auto* container = static_cast<WebView::NativeContainer*>(g_init_window->NativeContainer());
-  if (!host.Initialize(container, kUserDataFolder, WindowKind::kInit)) {
+  // Origin learning runs in the web process, on main-frame navigations only.
+  WebViewHost::SetPagePinTable(PinStore::Instance().Entries());
+  const char* folder = playerModeProcess ? kPlayerUserDataFolder : kInitUserDataFolder;
+  bool initialized = false;
+  if (!InitializeHost(host, container, folder, WindowKind::kInit, initialized)) return true;
+  if (!initialized) {
+    if (ClosedDuringStart(host)) return true;
     ShowWebViewError(host.StatusText());
     return false;
   }

@@ -13,6 +13,9 @@ bool CreatePlayerWindow(FrameWindow& frame);
 // Creates and shows the init window with its web content. False when it
 // fails; when the init-screen web host exists by then the user has been told
 // already, otherwise the caller shows the window-creation error.
-bool CreateInitScreen();
+// playerModeProcess: the process was started with an argument that is not a
+// link (it holds the player's instance lock), so it uses the player's
+// browser-data folder: a folder serves one process at a time.
+bool CreateInitScreen(bool playerModeProcess);
 
 }  // namespace tavrin

@@ -1,3 +1,4 @@
+#include "app/bench_trace.h"
 #include "app/startup.h"
 
 #include <cstdio>
@@ -163,6 +164,7 @@ int RunApplication(const std::vector<std::string>& args) {
   const std::string link = ExtractLinkArgument(args, tail);
   const bool has_scheme_args = HasSchemeArgs(link);
   LogLine(std::string("Step 9: hasSchemeArgs=") + (has_scheme_args ? "1" : "0"));
+  BenchMark("startup");
 
   FrameWindow frame;
   if (has_scheme_args) {
@@ -183,8 +185,9 @@ int RunApplication(const std::vector<std::string>& args) {
 
     const VersionInfo second = CheckAppVersion(CurrentVersionNumber(), app.ApiBaseUrl());
     if (HandOverToUpdate(second)) return 0;
+    BenchMark("link-resolved");
     if (!CreatePlayerWindow(frame)) return 1;
-  } else if (!CreateInitScreen()) {
+  } else if (!CreateInitScreen(!tail.empty())) {
     if (!WebHostExists(WebHost::kInitScreen)) {
       ShowBox(platform::MessageIcon::kError, kStartupErrorTitle, kWindowFailedText);
     }

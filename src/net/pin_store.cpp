@@ -92,4 +92,9 @@ std::optional<std::vector<PinEntry>> ParsePinList(std::string_view body) {
   return merged;
 }
 
+std::vector<PinEntry> PinStore::Entries() const {
+  std::shared_lock lock(table_lock_);
+  return table_;
+}
+
 }  // namespace tavrin

@@ -45,6 +45,9 @@ class PinStore {
   // "." + S (earlier entry among equals); otherwise nothing.
   std::optional<PinEntry> FindPins(std::string_view host) const;
 
+  // A copy of the whole table (handed to the web processes at their start).
+  std::vector<PinEntry> Entries() const;
+
   // Keys are ValidationKey(host, port).
   bool IsValidated(std::string_view key) const;
   void MarkValidated(std::string key);

@@ -96,8 +96,10 @@ class WebViewHost {
   // value as a "message" event of window.chrome.webview. False when the text
   // is not JSON or there is no view.
   bool PostWebMessage(const std::string& json);
-  // Prints the current page; the print flow fills it in.
-  void PrintPage();
+  // The player's printer dialog, then a print job of the current page to the
+  // chosen printer. Every outcome is answered with one "printResult" message
+  // to the page. Nothing happens without a view.
+  void ShowSystemPrintDialog();
 
   bool IsReady() const;
   std::int32_t LastHr() const;

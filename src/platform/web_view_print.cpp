@@ -1,9 +1,102 @@
-// Printing the page shown in a web host. The print flow fills this in; until
-// then a print request does nothing.
+// Printing the page shown in a web host: the player's printer dialog, then
+// the engine's print operation straight to the chosen printer (no further
+// dialog, the engine's defaults for everything but the printer), and one
+// "printResult" answer to the page for every outcome.
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include "platform/printer_dialog_gtk.h"
+#include "platform/printers.h"
 #include "platform/web_view.h"
+#include "platform/web_view_gtk.h"
+#include "print/printers.h"
 
 namespace tavrin::WebView {
 
-void WebViewHost::PrintPage() {}
+namespace {
+
+// One print job in flight. Lives until the operation finishes; answers the
+// page only while the view it printed is still alive.
+struct PrintJob {
+  WebViewHost* host = nullptr;
+  WebKitWebView* view = nullptr;  // cleared when the view is destroyed
+  std::string printer;
+  bool failed = false;
+  bool printerMissing = false;
+  bool answered = false;
+
+  void Answer(PrintOutcome outcome) {
+    if (answered) return;
+    answered = true;
+    if (view != nullptr) host->PostWebMessage(PrintResultJson(outcome));
+  }
+};
+
+void OnViewDestroyed(GtkWidget* /*widget*/, gpointer data) {
+  static_cast<PrintJob*>(data)->view = nullptr;
+}
+
+void OnPrintFailed(WebKitPrintOperation* /*operation*/, GError* error, gpointer data) {
+  auto* job = static_cast<PrintJob*>(data);
+  job->failed = true;
+  job->printerMissing = error != nullptr && g_error_matches(error, WEBKIT_PRINT_ERROR,
+                                                            WEBKIT_PRINT_ERROR_PRINTER_NOT_FOUND);
+}
+
+// Always the operation's last signal, after "failed" when there was one.
+void OnPrintFinished(WebKitPrintOperation* operation, gpointer data) {
+  auto* job = static_cast<PrintJob*>(data);
+  // The job went to the printer's queue, but a printer that stopped or began
+  // refusing jobs meanwhile will not print it.
+  try {
+    const platform::PrinterState state = platform::QueryPrinterState(job->printer);
+    if (job->printerMissing || state == platform::PrinterState::kUnavailable) {
+      job->Answer(PrintOutcome::kPrinterUnavailable);
+    } else if (job->failed) {
+      job->Answer(PrintOutcome::kFailed);
+    } else {
+      job->Answer(PrintOutcome::kSucceeded);
+    }
+  } catch (...) {
+  }
+  if (job->view != nullptr) g_signal_handlers_disconnect_by_data(job->view, job);
+  g_signal_handlers_disconnect_by_data(operation, job);
+  delete job;
+  g_object_unref(operation);
+}
+
+}  // namespace
+
+void WebViewHost::ShowSystemPrintDialog() {
+  WebKitWebView* view = AsWebKitWebView(View());
+  if (view == nullptr) return;
+  GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(view));
+  GtkWindow* parent = GTK_IS_WINDOW(top) ? GTK_WINDOW(top) : nullptr;
+
+  const std::string printer = platform::SelectPrinter(parent);
+  // The dialog runs the main loop: the host may have lost its view meanwhile.
+  if (AsWebKitWebView(View()) != view) return;
+  if (printer.empty()) {
+    PostWebMessage(PrintResultJson(PrintOutcome::kCancelled));
+    return;
+  }
+  // A stopped printer would hold the job in its queue without printing it.
+  if (platform::QueryPrinterState(printer) == platform::PrinterState::kUnavailable) {
+    PostWebMessage(PrintResultJson(PrintOutcome::kPrinterUnavailable));
+    return;
+  }
+
+  GtkPrintSettings* settings = gtk_print_settings_new();
+  gtk_print_settings_set_printer(settings, printer.c_str());
+  WebKitPrintOperation* operation = webkit_print_operation_new(view);
+  webkit_print_operation_set_print_settings(operation, settings);
+  g_object_unref(settings);
+
+  auto* job = new PrintJob{this, view, printer};
+  g_signal_connect(view, "destroy", G_CALLBACK(OnViewDestroyed), job);
+  g_signal_connect(operation, "failed", G_CALLBACK(OnPrintFailed), job);
+  g_signal_connect(operation, "finished", G_CALLBACK(OnPrintFinished), job);
+  webkit_print_operation_print(operation);
+}
 
 }  // namespace tavrin::WebView

@@ -535,11 +535,17 @@ void OnScriptMessage(WebKitUserContentManager* /*manager*/, WebKitJavascriptResu
   }
 }
 
+// The window went away with the view in it: an attempt under way ends, and a
+// running host lets go of the engine (Close still waits for its processes).
 void OnParentDestroyed(GtkWidget* /*widget*/, gpointer data) {
   auto* d = static_cast<Impl*>(data);
   d->parent = nullptr;
   d->parentDestroyHandler = 0;
-  d->CompleteAttempt(kAborted, "ApplicationQuitDuringInitialization");
+  if (d->Initializing()) {
+    d->CompleteAttempt(kAborted, "ApplicationQuitDuringInitialization");
+  } else {
+    d->ReleaseEngine();
+  }
 }
 
 }  // namespace
@@ -712,6 +718,8 @@ WebViewHost::~WebViewHost() {
 bool WebViewHost::Initialize(NativeContainer* parent, const std::string& userDataSuffix,
                              WindowKind kind, int maxAttempts) {
   Impl& d = *impl_;
+  // A host brought up before is shut down first.
+  if (d.view != nullptr) Close(5000);
   d.closed = false;
   d.lastHr = 0;
   d.statusText.clear();
@@ -841,6 +849,9 @@ void WebViewHost::Close(unsigned timeoutMs) {
   Impl& d = *impl_;
   if (d.closed) return;
   d.closed = true;
+  // Closed from a handler that ran inside Initialize's wait (the window went
+  // away): that attempt ends here, so Initialize can return.
+  d.CompleteAttempt(kAborted, "ApplicationQuitDuringInitialization");
   const std::set<pid_t> pids = std::move(d.webProcesses);
   d.webProcesses.clear();
   // The engine ends a context's web processes when the context goes.

@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -55,9 +56,11 @@ std::string Runtime() {
          std::to_string(webkit_get_micro_version());
 }
 
-// Our children that are still running (not exited, not waiting to be reaped).
-std::vector<pid_t> RunningChildren() {
-  std::vector<pid_t> children;
+// Our web processes that are still running (not exited, not waiting to be
+// reaped). The engine's network process is left out: Close waits for the web
+// processes, which report themselves.
+std::set<pid_t> RunningWebProcesses() {
+  std::set<pid_t> children;
   DIR* proc = opendir("/proc");
   if (proc == nullptr) return children;
   while (dirent* entry = readdir(proc)) {
@@ -66,15 +69,28 @@ std::vector<pid_t> RunningChildren() {
     std::ifstream stat("/proc/" + std::string(entry->d_name) + "/stat");
     std::string line;
     std::getline(stat, line);
+    const std::size_t open = line.find('(');
     const std::size_t close = line.rfind(')');
-    if (close == std::string::npos) continue;
+    if (open == std::string::npos || close == std::string::npos) continue;
+    const std::string name = line.substr(open + 1, close - open - 1);
     char state = 0;
     int parent = 0;
     if (std::sscanf(line.c_str() + close + 1, " %c %d", &state, &parent) != 2) continue;
-    if (parent == getpid() && state != 'Z' && state != 'X') children.push_back(pid);
+    if (parent == getpid() && state != 'Z' && state != 'X' && name.rfind("WebKitWebProc", 0) == 0) {
+      children.insert(pid);
+    }
   }
   closedir(proc);
   return children;
+}
+
+// The web processes started since before that still run.
+std::set<pid_t> StartedSince(const std::set<pid_t>& before) {
+  std::set<pid_t> started;
+  for (const pid_t pid : RunningWebProcesses()) {
+    if (before.count(pid) == 0) started.insert(pid);
+  }
+  return started;
 }
 
 TEST_F(WebViewHostTest, RefusesAMissingContainerOrFolderAtOnce) {
@@ -138,16 +154,32 @@ TEST_F(WebViewHostTest, OneHostPerFolderAndTheNextOneRecovers) {
 }
 
 TEST_F(WebViewHostTest, CloseWaitsForTheWebProcesses) {
-  const std::vector<pid_t> before = RunningChildren();
+  const std::set<pid_t> before = RunningWebProcesses();
   WebViewHost host;
   ASSERT_TRUE(host.Initialize(Container(), "Tavrin/WebView2Data", WindowKind::kPlayer))
       << host.StatusText();
   EXPECT_TRUE(host.IsReady());
-  EXPECT_GT(RunningChildren().size(), before.size()) << "the engine's processes run";
+  EXPECT_FALSE(StartedSince(before).empty()) << "the engine's web process runs";
   host.Close(5000);
   EXPECT_FALSE(host.IsReady());
-  EXPECT_EQ(RunningChildren(), before);
+  EXPECT_THAT(StartedSince(before), ::testing::IsEmpty());
   host.Close(5000);  // once only
+}
+
+TEST_F(WebViewHostTest, WindowGoneUnderARunningHost) {
+  const std::set<pid_t> before = RunningWebProcesses();
+  WebViewHost host;
+  ASSERT_TRUE(host.Initialize(Container(), "Tavrin/WebView2Data", WindowKind::kInit))
+      << host.StatusText();
+  gtk_widget_destroy(window_);
+  window_ = nullptr;
+  EXPECT_FALSE(host.IsReady());
+  // Nothing left to drive: these do nothing.
+  host.Navigate("https://learn.mivora.example/");
+  host.AddScriptOnDocumentCreated("1");
+  EXPECT_FALSE(host.PostWebMessage("{}"));
+  host.Close(5000);
+  EXPECT_THAT(StartedSince(before), ::testing::IsEmpty());
 }
 
 }  // namespace

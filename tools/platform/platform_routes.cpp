@@ -109,7 +109,25 @@ PlatformAnswer PlatformRoutes::Answer(const PlatformRequest& request) const {
     return {302, "text/plain", "Found", {{"Location", c::kStartPageUrl.Reveal()}}, {}};
   }
   if (path.starts_with(kSlowPathPrefix)) return Text("text/plain", "slow answer\n");
+  if (path == kBenchPagePath) return Text("text/html; charset=utf-8", BenchPageHtml());
+  if (path.starts_with(kBenchImagePrefix)) {
+    return Text("image/svg+xml",
+                "<svg xmlns='http://www.w3.org/2000/svg' width='8' height='8'>"
+                "<rect width='8' height='8' fill='#3498db'/></svg>");
+  }
   return JsonMessage(404, "Not found.");
+}
+
+// A page with many small sub-resources, for measuring the request policy.
+std::string PlatformRoutes::BenchPageHtml() {
+  std::string html =
+      "<!DOCTYPE html><html><head><meta charset='utf-8'><title>Many resources</title></head>"
+      "<body>";
+  for (int i = 0; i < kBenchImageCount; ++i) {
+    html += "<img src='" + std::string(kBenchImagePrefix) + std::to_string(i) + ".svg'>";
+  }
+  html += "</body></html>";
+  return html;
 }
 
 PlatformAnswer PlatformRoutes::Content(const PlatformRequest& request) const {

@@ -44,6 +44,12 @@ class PlatformRoutes {
 
   PlatformAnswer Answer(const PlatformRequest& request) const;
 
+  // The benchmark page: kBenchImageCount images, each its own request.
+  static constexpr std::string_view kBenchPagePath = "/bench/many.html";
+  static constexpr std::string_view kBenchImagePrefix = "/bench/img/";
+  static constexpr int kBenchImageCount = 400;
+  static std::string BenchPageHtml();
+
  private:
   PlatformAnswer Content(const PlatformRequest& request) const;
 

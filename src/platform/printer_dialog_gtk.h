@@ -1,0 +1,21 @@
+// The player's own printer dialog: a modal, dark list of the installed
+// printers with Print and Cancel.
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <string>
+#include <vector>
+
+#include "print/printers.h"
+
+namespace tavrin::platform {
+
+// Runs the dialog over the installed printers; the chosen printer's name, or
+// empty when the user cancelled or closed it. parent may be null.
+std::string SelectPrinter(GtkWindow* parent);
+
+// The same dialog over a given list, in the order given.
+std::string RunPrinterDialog(GtkWindow* parent, const std::vector<PrinterInfo>& printers);
+
+}  // namespace tavrin::platform

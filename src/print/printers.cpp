@@ -1,0 +1,53 @@
+#include "print/printers.h"
+
+#include <algorithm>
+
+#include "common/text.h"
+
+namespace tavrin {
+
+void MarkDefaultPrinter(std::vector<PrinterInfo>& printers, std::string_view defaultName) {
+  const std::string wanted = AsciiLower(defaultName);
+  for (PrinterInfo& printer : printers) {
+    printer.isDefault = !wanted.empty() && AsciiLower(printer.name) == wanted;
+  }
+}
+
+void SortPrinters(std::vector<PrinterInfo>& printers) {
+  // Names are compared as UTF-16 code units, which orders characters beyond
+  // the basic plane differently from UTF-8 bytes.
+  std::stable_sort(printers.begin(), printers.end(),
+                   [](const PrinterInfo& a, const PrinterInfo& b) {
+                     if (a.isDefault != b.isDefault) return a.isDefault;
+                     return Utf8ToUtf16(a.name) < Utf8ToUtf16(b.name);
+                   });
+}
+
+std::string PrintResultJson(PrintOutcome outcome) {
+  auto error = [](const char* message) {
+    return std::string(R"({"type":"printResult","status":"error","message":")") + message + "\"}";
+  };
+  switch (outcome) {
+    case PrintOutcome::kCancelled:
+      return R"({"type":"printResult","status":"cancelled"})";
+    case PrintOutcome::kEnvironmentMissing:
+      return error("Failed to create print environment");
+    case PrintOutcome::kSettingsFailed:
+      return error("Failed to create print settings");
+    case PrintOutcome::kPrinterNameFailed:
+      return error("Failed to set printer name");
+    case PrintOutcome::kPrintApiMissing:
+      return error("Print API not available");
+    case PrintOutcome::kFailed:
+      return error("Print failed. Please check your printer.");
+    case PrintOutcome::kPrinterUnavailable:
+      return error("The selected printer is unavailable.");
+    case PrintOutcome::kSucceeded:
+      return R"({"type":"printResult","status":"success","message":"Print job sent successfully."})";
+    case PrintOutcome::kUnknown:
+      break;
+  }
+  return error("Print failed with unknown error.");
+}
+
+}  // namespace tavrin

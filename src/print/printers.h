@@ -1,0 +1,41 @@
+// Printer choice and print outcomes, independent of any print system: the
+// order printers are offered in and the answers a page gets to a print
+// request.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tavrin {
+
+struct PrinterInfo {
+  std::string name;
+  bool isDefault = false;
+};
+
+// Marks the printers whose name equals defaultName, ignoring ASCII case. An
+// empty default name (none configured, or the query failed) marks none.
+void MarkDefaultPrinter(std::vector<PrinterInfo>& printers, std::string_view defaultName);
+
+// The default printer first, the others ascending by name in UTF-16 code-unit
+// order (case-sensitive: upper-case names before lower-case ones).
+void SortPrinters(std::vector<PrinterInfo>& printers);
+
+// Every way a print request can end; each has exactly one answer to the page.
+enum class PrintOutcome {
+  kCancelled,
+  kEnvironmentMissing,
+  kSettingsFailed,
+  kPrinterNameFailed,
+  kPrintApiMissing,
+  kFailed,
+  kPrinterUnavailable,
+  kSucceeded,
+  kUnknown,
+};
+
+// The "printResult" JSON text posted to the page for an outcome.
+std::string PrintResultJson(PrintOutcome outcome);
+
+}  // namespace tavrin
