@@ -22,18 +22,6 @@ std::string Env(const char* name) {
   return value != nullptr ? value : "";
 }
 
-bool Accepts(int port) {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  if (fd < 0) return false;
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<uint16_t>(port));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  const bool connected = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-  close(fd);
-  return connected;
-}
-
 pid_t Spawn(const std::vector<std::string>& args, int in, int out, int err) {
   const pid_t pid = fork();
   if (pid == 0) {
@@ -174,45 +162,6 @@ std::optional<int> ProbeProcess::WaitForExit(std::chrono::milliseconds limit) {
   return exit_code_;
 }
 
-ExtraPlatform::ExtraPlatform(int port, std::vector<std::string> extraArgs) {
-  log_path_ = TemporaryFolder() + "/requests.jsonl";
-  std::vector<std::string> args = {
-      Env("TAVRIN_PLATFORM_BIN"), "serve",      "--address",         "127.0.0.1", "--port",
-      std::to_string(port),       "--fixtures", TAVRIN_FIXTURES_DIR, "--log",     log_path_};
-  args.insert(args.end(), extraArgs.begin(), extraArgs.end());
-  const int devnull = open("/dev/null", O_WRONLY | O_CLOEXEC);
-  pid_ = Spawn(args, -1, devnull, devnull);
-  close(devnull);
-  for (int i = 0; i < 300 && pid_ > 0; ++i) {
-    if (Accepts(port)) {
-      ready_ = true;
-      break;
-    }
-    if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
-      pid_ = -1;
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-}
-
-ExtraPlatform::~ExtraPlatform() {
-  if (pid_ > 0) {
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
-  }
-}
-
-std::vector<nlohmann::json> ReadRequestLog(const std::string& path) {
-  std::vector<nlohmann::json> entries;
-  std::ifstream in(path);
-  std::string line;
-  while (std::getline(in, line)) {
-    nlohmann::json entry = nlohmann::json::parse(line, nullptr, false);
-    if (!entry.is_discarded()) entries.push_back(std::move(entry));
-  }
-  return entries;
-}
 
 std::string SandboxLog() {
   return Env("TAVRIN_PLATFORM_LOG");

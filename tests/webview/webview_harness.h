@@ -3,6 +3,8 @@
 // platform's request log.
 #pragma once
 
+#include "platform_process.h"
+
 #include <sys/types.h>
 
 #include <chrono>
@@ -56,23 +58,7 @@ class ProbeProcess {
 };
 
 // A tavrin-platform serving on 127.0.0.1:<port> for the life of the object.
-class ExtraPlatform {
- public:
-  ExtraPlatform(int port, std::vector<std::string> extraArgs);
-  ~ExtraPlatform();
-  ExtraPlatform(const ExtraPlatform&) = delete;
-  ExtraPlatform& operator=(const ExtraPlatform&) = delete;
-
-  bool ready() const { return ready_; }
-  const std::string& logPath() const { return log_path_; }
-
- private:
-  pid_t pid_ = -1;
-  bool ready_ = false;
-  std::string log_path_;
-};
-
-std::vector<nlohmann::json> ReadRequestLog(const std::string& path);
+using ExtraPlatform = ScopedPlatform;
 // The log of the sandbox's own platform.
 std::string SandboxLog();
 // Log entries whose path and query contain the text.

@@ -81,7 +81,7 @@ gboolean OnSendRequest(WebKitWebPage* /*page*/, WebKitURIRequest* request,
   return FALSE;
 }
 
-void OnPageUriChanged(WebKitWebPage* page, GParamSpec* /*spec*/, gpointer data) {
+void OnPageUriChanged(WebKitWebPage* page, GParamSpec* /*property*/, gpointer data) {
   try {
     const char* uri = webkit_web_page_get_uri(page);
     static_cast<MainFrameTracker*>(data)->MainFrameStarted(uri != nullptr ? uri : "");

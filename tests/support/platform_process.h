@@ -1,5 +1,5 @@
 // Helpers for tests that run inside the platform sandbox: extra platform
-// instances on other ports, and the platform's request log.
+// instances on other ports, and the platforms' request logs.
 #pragma once
 
 #include <sys/types.h>
