@@ -7,8 +7,9 @@
 
 namespace tavrin {
 
-DeviceIdentity ComputeDeviceIdentity(const std::string& processor_id, const std::string& fallback_id,
-                                     const std::string& vendor, const std::string& product) {
+DeviceIdentity ComputeDeviceIdentity(const std::string& processor_id,
+                                     const std::string& fallback_id, const std::string& vendor,
+                                     const std::string& product) {
   DeviceIdentity identity;
   const std::string& id = processor_id.empty() ? fallback_id : processor_id;
   if (!id.empty()) identity.key = Base64Encode(id);
@@ -28,14 +29,19 @@ namespace {
 const DeviceIdentity& CachedIdentity() {
   static const DeviceIdentity identity = [] {
     const std::string processor = platform::ReadProcessorId();
-    return ComputeDeviceIdentity(processor, processor.empty() ? platform::ReadMachineFallbackId() : "",
+    return ComputeDeviceIdentity(processor,
+                                 processor.empty() ? platform::ReadMachineFallbackId() : "",
                                  platform::ReadSystemVendor(), platform::ReadProductName());
   }();
   return identity;
 }
 }  // namespace
 
-std::string GetDeviceKey() { return CachedIdentity().key; }
-std::string GetDeviceName() { return CachedIdentity().name; }
+std::string GetDeviceKey() {
+  return CachedIdentity().key;
+}
+std::string GetDeviceName() {
+  return CachedIdentity().name;
+}
 
 }  // namespace tavrin

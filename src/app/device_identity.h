@@ -16,7 +16,8 @@ struct DeviceIdentity {
   std::string key;
   std::string name;
 };
-DeviceIdentity ComputeDeviceIdentity(const std::string& processor_id, const std::string& fallback_id,
-                                     const std::string& vendor, const std::string& product);
+DeviceIdentity ComputeDeviceIdentity(const std::string& processor_id,
+                                     const std::string& fallback_id, const std::string& vendor,
+                                     const std::string& product);
 
 }  // namespace tavrin

@@ -1,13 +1,14 @@
 // The player in the frame window and the init screen in its own window: each
 // brings up its web host, registers the page scripts and answers the pages'
 // messages.
+#include "app/player_entry.h"
+
 #include <memory>
 #include <string>
 
 #include "app/bench_trace.h"
 #include "app/device_identity.h"
 #include "app/host_shutdown.h"
-#include "app/player_entry.h"
 #include "common/app_context.h"
 #include "common/platform_constants.h"
 #include "link/content_page.h"
@@ -84,7 +85,9 @@ bool InitializeHost(WebViewHost& host, WebView::NativeContainer* container, cons
 
 // The user closed the window while the browser was coming up: that is a
 // normal end (the main loop has been told to quit), not a failure to report.
-bool ClosedDuringStart(const WebViewHost& host) { return host.LastHr() == WebView::kAborted; }
+bool ClosedDuringStart(const WebViewHost& host) {
+  return host.LastHr() == WebView::kAborted;
+}
 
 void ShowWebViewError(const std::string& status) {
   platform::CloseSplash();

@@ -1,9 +1,9 @@
-#include "app/bench_trace.h"
 #include "app/startup.h"
 
 #include <cstdio>
 #include <memory>
 
+#include "app/bench_trace.h"
 #include "app/command_line.h"
 #include "app/device_identity.h"
 #include "app/host_shutdown.h"

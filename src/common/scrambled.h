@@ -52,8 +52,8 @@ consteval Scrambled<N> Scramble(const char (&plain)[N]) {
   const std::uint8_t mask = detail::MaskFor(plain);
   s.bytes[0] = mask;
   for (std::size_t i = 0; i + 1 < N; ++i) {
-    s.bytes[i + 1] =
-        static_cast<std::uint8_t>(static_cast<std::uint8_t>(plain[i]) ^ mask ^ static_cast<std::uint8_t>(i));
+    s.bytes[i + 1] = static_cast<std::uint8_t>(static_cast<std::uint8_t>(plain[i]) ^ mask ^
+                                               static_cast<std::uint8_t>(i));
   }
   return s;
 }

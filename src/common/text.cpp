@@ -3,7 +3,9 @@
 namespace tavrin {
 
 namespace {
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char LowerAscii(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 }  // namespace
 
 std::string AsciiLower(std::string_view text) {
@@ -12,8 +14,12 @@ std::string AsciiLower(std::string_view text) {
   return out;
 }
 
-bool StartsWith(std::string_view text, std::string_view prefix) { return text.starts_with(prefix); }
-bool EndsWith(std::string_view text, std::string_view suffix) { return text.ends_with(suffix); }
+bool StartsWith(std::string_view text, std::string_view prefix) {
+  return text.starts_with(prefix);
+}
+bool EndsWith(std::string_view text, std::string_view suffix) {
+  return text.ends_with(suffix);
+}
 bool Contains(std::string_view text, std::string_view needle) {
   return text.find(needle) != std::string_view::npos;
 }
@@ -47,8 +53,10 @@ std::u16string Utf8ToUtf16(std::string_view text) {
       char32_t v = c & (len == 2 ? 0x1F : len == 3 ? 0x0F : 0x07);
       bool ok = i + len <= text.size();
       for (std::size_t k = 1; ok && k < len; ++k) {
-        if ((byte(i + k) & 0xC0) != 0x80) ok = false;
-        else v = (v << 6) | (byte(i + k) & 0x3F);
+        if ((byte(i + k) & 0xC0) != 0x80)
+          ok = false;
+        else
+          v = (v << 6) | (byte(i + k) & 0x3F);
       }
       const char32_t min = len == 2 ? 0x80 : len == 3 ? 0x800 : 0x10000;
       if (ok && v >= min && v <= 0x10FFFF && !(v >= 0xD800 && v <= 0xDFFF)) {

@@ -18,7 +18,9 @@ namespace {
 constexpr std::size_t kMaxHostChars = 255;
 constexpr std::size_t kMaxPathChars = 2047;
 
-bool IsLoopbackHost(const std::string& host) { return host == "localhost" || host == "127.0.0.1"; }
+bool IsLoopbackHost(const std::string& host) {
+  return host == "localhost" || host == "127.0.0.1";
+}
 
 // Header names that identify the desktop app, plus the pin-list secret: never
 // sent to a host outside the platform.
@@ -68,7 +70,8 @@ bool SplitRequestUrl(std::string_view url, SplitUrl& out) {
   std::string_view rest = url.substr(scheme_end + 3);
   const std::size_t authority_end = rest.find_first_of("/?#");
   std::string_view authority = rest.substr(0, authority_end);
-  out.path = authority_end == std::string_view::npos ? "/" : std::string(rest.substr(authority_end));
+  out.path =
+      authority_end == std::string_view::npos ? "/" : std::string(rest.substr(authority_end));
   if (!out.path.empty() && out.path.front() != '/') out.path.insert(0, "/");
   if (const std::size_t hash = out.path.find('#'); hash != std::string::npos) out.path.resize(hash);
   if (const std::size_t at = authority.rfind('@'); at != std::string_view::npos) {
@@ -79,8 +82,10 @@ bool SplitRequestUrl(std::string_view url, SplitUrl& out) {
       colon != std::string_view::npos && authority.find(']') == std::string_view::npos) {
     const std::string_view port_text = authority.substr(colon + 1);
     unsigned value = 0;
-    const auto [end, ec] = std::from_chars(port_text.data(), port_text.data() + port_text.size(), value);
-    if (ec != std::errc() || end != port_text.data() + port_text.size() || value == 0 || value > 65535) {
+    const auto [end, ec] =
+        std::from_chars(port_text.data(), port_text.data() + port_text.size(), value);
+    if (ec != std::errc() || end != port_text.data() + port_text.size() || value == 0 ||
+        value > 65535) {
       return false;
     }
     out.port = static_cast<std::uint16_t>(value);
@@ -110,7 +115,9 @@ void ApiClient::SetHeader(const std::string& name, const std::string& value) {
   defaultHeaders_[name] = value;
 }
 
-ApiResponse ApiClient::Get(const std::string& url) { return Send("GET", url, {}, {}); }
+ApiResponse ApiClient::Get(const std::string& url) {
+  return Send("GET", url, {}, {});
+}
 
 ApiResponse ApiClient::Post(const std::string& url, const std::string& body,
                             const std::string& contentType) {

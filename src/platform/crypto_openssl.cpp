@@ -29,10 +29,14 @@ using MacCtxPtr = std::unique_ptr<EVP_MAC_CTX, MacCtxFree>;
 
 const char* CipherNameForKey(std::size_t key_size) {
   switch (key_size) {
-    case 16: return "AES-128-CBC";
-    case 24: return "AES-192-CBC";
-    case 32: return "AES-256-CBC";
-    default: return nullptr;
+    case 16:
+      return "AES-128-CBC";
+    case 24:
+      return "AES-192-CBC";
+    case 32:
+      return "AES-256-CBC";
+    default:
+      return nullptr;
   }
 }
 
@@ -70,7 +74,8 @@ AesResult RunCbc(bool encrypt, std::string_view input, std::string_view key, std
   int written = 0;
   int final_written = 0;
   auto* out_bytes = reinterpret_cast<unsigned char*>(out.data());
-  if (EVP_CipherUpdate(ctx.get(), out_bytes, &written, Bytes(input), static_cast<int>(input.size())) != 1 ||
+  if (EVP_CipherUpdate(ctx.get(), out_bytes, &written, Bytes(input),
+                       static_cast<int>(input.size())) != 1 ||
       EVP_CipherFinal_ex(ctx.get(), out_bytes + written, &final_written) != 1) {
     result.stage = AesStage::kDecrypt;
     return result;
@@ -136,7 +141,8 @@ std::string Sha256(std::string_view data) {
 
 std::string RandomBytes(std::size_t count) {
   std::string out(count, '\0');
-  if (RAND_bytes(reinterpret_cast<unsigned char*>(out.data()), static_cast<int>(count)) != 1) return {};
+  if (RAND_bytes(reinterpret_cast<unsigned char*>(out.data()), static_cast<int>(count)) != 1)
+    return {};
   return out;
 }
 

@@ -32,8 +32,8 @@ using SlistPtr = std::unique_ptr<curl_slist, SlistFree>;
 
 std::string Base64Of(const unsigned char* data, std::size_t size) {
   std::string out(4 * ((size + 2) / 3) + 1, '\0');
-  const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), data,
-                                static_cast<int>(size));
+  const int n =
+      EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), data, static_cast<int>(size));
   out.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
   return out;
 }
@@ -145,7 +145,9 @@ HttpsSession::HttpsSession(std::string user_agent, TransportTimeouts timeouts,
 
 HttpsSession::~HttpsSession() = default;
 
-bool HttpsSession::valid() const { return impl_->curl != nullptr; }
+bool HttpsSession::valid() const {
+  return impl_->curl != nullptr;
+}
 
 TransportResult HttpsSession::Perform(const TransportRequest& request) {
   TransportResult result;
@@ -162,7 +164,8 @@ TransportResult HttpsSession::Perform(const TransportRequest& request) {
 
   CURLU* parsed = curl_url();
   std::string origin;
-  if (parsed != nullptr && curl_url_set(parsed, CURLUPART_URL, request.url.c_str(), 0) == CURLUE_OK) {
+  if (parsed != nullptr &&
+      curl_url_set(parsed, CURLUPART_URL, request.url.c_str(), 0) == CURLUE_OK) {
     char* host = nullptr;
     char* port = nullptr;
     curl_url_get(parsed, CURLUPART_HOST, &host, 0);
@@ -186,7 +189,8 @@ TransportResult HttpsSession::Perform(const TransportRequest& request) {
   }
   const bool sends_body = request.method != "GET" && request.method != "HEAD";
   // libcurl would add a form content type and an Expect header on its own.
-  for (const char* line : {sends_body && !has_content_type ? "Content-Type:" : nullptr, "Expect:"}) {
+  for (const char* line :
+       {sends_body && !has_content_type ? "Content-Type:" : nullptr, "Expect:"}) {
     if (line == nullptr) continue;
     curl_slist* grown = curl_slist_append(headers.get(), line);
     if (grown == nullptr) return result;
@@ -264,8 +268,8 @@ TransportResult HttpsSession::Perform(const TransportRequest& request) {
       curl_off_t pretransfer = 0;
       curl_easy_getinfo(curl, CURLINFO_PRETRANSFER_TIME_T, &pretransfer);
       const bool sent = status > 0 || (pretransfer > 0 && code != CURLE_SEND_ERROR);
-      result.outcome = sent ? TransportResult::Outcome::kReceiveFailed
-                            : TransportResult::Outcome::kSendFailed;
+      result.outcome =
+          sent ? TransportResult::Outcome::kReceiveFailed : TransportResult::Outcome::kSendFailed;
     }
     return result;
   }

@@ -38,8 +38,14 @@ std::string ReadProcessorId() {
 #endif
 }
 
-std::string ReadMachineFallbackId() { return ReadFirstLine("/etc/machine-id"); }
-std::string ReadSystemVendor() { return ReadFirstLine("/sys/class/dmi/id/sys_vendor"); }
-std::string ReadProductName() { return ReadFirstLine("/sys/class/dmi/id/product_name"); }
+std::string ReadMachineFallbackId() {
+  return ReadFirstLine("/etc/machine-id");
+}
+std::string ReadSystemVendor() {
+  return ReadFirstLine("/sys/class/dmi/id/sys_vendor");
+}
+std::string ReadProductName() {
+  return ReadFirstLine("/sys/class/dmi/id/product_name");
+}
 
 }  // namespace tavrin::platform

@@ -10,10 +10,10 @@ TEST(Text, AsciiLowerLeavesNonAsciiBytesAlone) {
 }
 
 TEST(Text, Utf8ToUtf16) {
-  EXPECT_EQ(Utf8ToUtf16("a\xD8\xAC"), u"a\u062C");                 // Arabic letter
-  EXPECT_EQ(Utf8ToUtf16("\xF0\x9F\x94\x92"), u"\U0001F512");       // surrogate pair
-  EXPECT_EQ(Utf8ToUtf16("x\xC3"), u"x\uFFFD");                     // truncated sequence
-  EXPECT_EQ(Utf8ToUtf16("\xC0\xAF"), u"\uFFFD\uFFFD");             // overlong form
+  EXPECT_EQ(Utf8ToUtf16("a\xD8\xAC"), u"a\u062C");            // Arabic letter
+  EXPECT_EQ(Utf8ToUtf16("\xF0\x9F\x94\x92"), u"\U0001F512");  // surrogate pair
+  EXPECT_EQ(Utf8ToUtf16("x\xC3"), u"x\uFFFD");                // truncated sequence
+  EXPECT_EQ(Utf8ToUtf16("\xC0\xAF"), u"\uFFFD\uFFFD");        // overlong form
 }
 
 TEST(Text, StripTrailingSlashes) {

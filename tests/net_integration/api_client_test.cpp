@@ -56,7 +56,8 @@ TEST_F(ApiClientTest, RefusesWithoutSendingAnything) {
 }
 
 TEST_F(ApiClientTest, PlainHttpToLoopbackGoesWithoutPreflight) {
-  for (const char* url : {"http://127.0.0.1:8080/echo-headers", "http://LocalHost:8080/echo-headers"}) {
+  for (const char* url :
+       {"http://127.0.0.1:8080/echo-headers", "http://LocalHost:8080/echo-headers"}) {
     const std::size_t before = LoggedRequests();
     const ApiResponse response = ApiClient::Instance().Get(url);
     EXPECT_TRUE(response.success) << url << ": " << response.error;
@@ -91,7 +92,8 @@ TEST_F(ApiClientTest, IdentificationHeadersOnlyForThePlatform) {
   ApiClient client;
   client.SetHeader("X-Secret", "top-secret");
   client.SetHeader("X-Other", "kept");
-  const nlohmann::json platform = EchoedHeaders(client.Get(std::string(kPlatform) + "/echo-headers"));
+  const nlohmann::json platform =
+      EchoedHeaders(client.Get(std::string(kPlatform) + "/echo-headers"));
   ASSERT_TRUE(platform.is_object());
   for (const char* name : {"desktop-app", "x-desktop-app", "x-mivora-desktop", "x-desktop-key",
                            "x-dk-a1f9", "x-desktop-name", "x-dn-93xz", "x-secret", "x-other"}) {
@@ -111,8 +113,8 @@ TEST_F(ApiClientTest, IdentificationHeadersOnlyForThePlatform) {
 }
 
 TEST_F(ApiClientTest, FormBodyAndContentTypeAsGiven) {
-  const ApiResponse put =
-      ApiClient::Instance().Put(std::string(kPlatform) + "/echo-headers", "a=1&b=2+3", "text/x-test");
+  const ApiResponse put = ApiClient::Instance().Put(std::string(kPlatform) + "/echo-headers",
+                                                    "a=1&b=2+3", "text/x-test");
   const nlohmann::json headers = EchoedHeaders(put);
   EXPECT_EQ(headers["content-type"], "text/x-test");
   EXPECT_EQ(headers["content-length"], "9");
@@ -162,8 +164,9 @@ TEST_F(ApiClientTest, InterceptedConnectionsAreRefusedInThePreflight) {
 
 TEST_F(ApiClientTest, UnreachableServerReportsThePreflightText) {
   const ApiResponse response = ApiClient::Instance().Get("https://learn.mivora.example:9/");
-  EXPECT_EQ(response.error,
-            "Pre-flight SSL Pin validation FAILED for learn.mivora.example. MITM Attack Prevented!");
+  EXPECT_EQ(
+      response.error,
+      "Pre-flight SSL Pin validation FAILED for learn.mivora.example. MITM Attack Prevented!");
 }
 
 TEST_F(ApiClientTest, InterceptionOfThePrimaryDomainEndsTheProgram) {

@@ -33,8 +33,9 @@ std::string Run(const std::string& command) {
 }
 
 std::string Mint(const std::string& link, const std::string& extra = "") {
-  return Run(std::string(std::getenv("TAVRIN_PLATFORM_BIN")) + " mint --credential 'learner-1042' --link '" +
-             link + "' --server " + kServer + " " + extra);
+  return Run(std::string(std::getenv("TAVRIN_PLATFORM_BIN")) +
+             " mint --credential 'learner-1042' --link '" + link + "' --server " + kServer + " " +
+             extra);
 }
 
 class ResolveTest : public ::testing::Test {
@@ -88,18 +89,20 @@ TEST_F(ResolveTest, ContentRequestAnswers) {
 TEST_F(ResolveTest, ContentRequestTransportFailureGivesTheLayersText) {
   std::string errorText;
   EXPECT_FALSE(GetContentData("https://learn.mivora.example:9", "lesson-pdf", "c", errorText));
-  EXPECT_EQ(errorText,
-            "Pre-flight SSL Pin validation FAILED for learn.mivora.example. MITM Attack Prevented!");
+  EXPECT_EQ(
+      errorText,
+      "Pre-flight SSL Pin validation FAILED for learn.mivora.example. MITM Attack Prevented!");
 }
 
 TEST_F(ResolveTest, VersionCheck) {
   // The sandbox platform answers the running version: no update, built-in URL.
   EXPECT_FALSE(CheckAppVersion(4.15, "").hasUpdate);
-  EXPECT_EQ(ReadRequestLog(SandboxLogPath()).back()["path"],
-            "/api/desktop/version/latest.json");
+  EXPECT_EQ(ReadRequestLog(SandboxLogPath()).back()["path"], "/api/desktop/version/latest.json");
   {
-    ScopedPlatform newer(8445, {"--version-answer",
-                                R"({"version":"4.16","is_required":"1","link":"https://downloads.mivora-cdn.example/x"})"});
+    ScopedPlatform newer(
+        8445,
+        {"--version-answer",
+         R"({"version":"4.16","is_required":"1","link":"https://downloads.mivora-cdn.example/x"})"});
     ASSERT_TRUE(newer.ready());
     const VersionInfo info = CheckAppVersion(4.15, "learn.mivora.example:8445/");
     EXPECT_TRUE(info.hasUpdate);
@@ -108,7 +111,8 @@ TEST_F(ResolveTest, VersionCheck) {
     EXPECT_EQ(ReadRequestLog(newer.logPath()).back()["path"], constants::kVersionPath.Reveal());
   }
   {
-    ScopedPlatform failing(8446, {"--version-status", "500", "--version-answer", R"({"version":"9"})"});
+    ScopedPlatform failing(8446,
+                           {"--version-status", "500", "--version-answer", R"({"version":"9"})"});
     ASSERT_TRUE(failing.ready());
     EXPECT_FALSE(CheckAppVersion(4.15, "https://learn.mivora.example:8446").hasUpdate);
   }
@@ -138,12 +142,15 @@ TEST_F(ResolveTest, MintedLinksResolve) {
 
   ASSERT_TRUE(ParseSchemeArgs(Mint("lesson-video"), reason)) << reason;
   EXPECT_EQ(context.contentType, "url_direct");
-  EXPECT_EQ(context.contentUrl.rfind("https://www.youtube.com/embed/M7lc1UVf-VE?origin=https%3a%2f%2f", 0), 0u)
+  EXPECT_EQ(context.contentUrl.rfind(
+                "https://www.youtube.com/embed/M7lc1UVf-VE?origin=https%3a%2f%2f", 0),
+            0u)
       << context.contentUrl;
   EXPECT_NE(context.directPageScript.find("direct page script 7"), std::string::npos);
 
   const std::size_t before = ReadRequestLog(SandboxLogPath()).size();
-  ASSERT_TRUE(ParseSchemeArgs(Mint("https://learn.mivora.example/content/lesson/index.html"), reason));
+  ASSERT_TRUE(
+      ParseSchemeArgs(Mint("https://learn.mivora.example/content/lesson/index.html"), reason));
   EXPECT_EQ(context.contentType, "url_direct");
   EXPECT_EQ(ReadRequestLog(SandboxLogPath()).size(), before);  // a direct link asks nothing
 }

@@ -10,12 +10,8 @@ TEST(WebMessages, PrintRequestInEveryFormAPageMayPost) {
     const char* message;
     bool print;
   } cases[] = {
-      {"requestPrint", true},
-      {"\"requestPrint\"", true},
-      {R"({"type":"requestPrint"})", true},
-      {"requestprint", false},
-      {" requestPrint", false},
-      {R"({"type":"requestPrintX"})", false},
+      {"requestPrint", true},  {"\"requestPrint\"", true}, {R"({"type":"requestPrint"})", true},
+      {"requestprint", false}, {" requestPrint", false},   {R"({"type":"requestPrintX"})", false},
   };
   for (const auto& c : cases) EXPECT_EQ(IsPrintRequestMessage(c.message), c.print) << c.message;
 }

@@ -36,17 +36,21 @@ std::string Env(const char* name) {
 
 }  // namespace
 
-std::string FixturesDir() { return TAVRIN_FIXTURES_DIR; }
-std::string SandboxLogPath() { return Env("TAVRIN_PLATFORM_LOG"); }
+std::string FixturesDir() {
+  return TAVRIN_FIXTURES_DIR;
+}
+std::string SandboxLogPath() {
+  return Env("TAVRIN_PLATFORM_LOG");
+}
 
 ScopedPlatform::ScopedPlatform(int port, std::vector<std::string> extraArgs) {
   char log_template[] = "/tmp/tavrin-platform-log.XXXXXX";
   const int log_fd = mkstemp(log_template);
   if (log_fd >= 0) close(log_fd);
   log_path_ = log_template;
-  std::vector<std::string> args = {Env("TAVRIN_PLATFORM_BIN"), "serve", "--address", "127.0.0.1",
-                                   "--port", std::to_string(port), "--fixtures", FixturesDir(),
-                                   "--log", log_path_};
+  std::vector<std::string> args = {
+      Env("TAVRIN_PLATFORM_BIN"), "serve",      "--address",   "127.0.0.1", "--port",
+      std::to_string(port),       "--fixtures", FixturesDir(), "--log",     log_path_};
   args.insert(args.end(), extraArgs.begin(), extraArgs.end());
   pid_ = fork();
   if (pid_ == 0) {

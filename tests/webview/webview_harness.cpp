@@ -162,7 +162,6 @@ std::optional<int> ProbeProcess::WaitForExit(std::chrono::milliseconds limit) {
   return exit_code_;
 }
 
-
 std::string SandboxLog() {
   return Env("TAVRIN_PLATFORM_LOG");
 }

@@ -3,8 +3,6 @@
 // platform's request log.
 #pragma once
 
-#include "platform_process.h"
-
 #include <sys/types.h>
 
 #include <chrono>
@@ -13,6 +11,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "platform_process.h"
 
 namespace tavrin::testing {
 

@@ -21,8 +21,9 @@ namespace {
 
 void MarkLoaded() {
   const auto now = std::chrono::system_clock::now().time_since_epoch();
-  std::printf("bench-mark content-loaded %lld\n",
-              static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
+  std::printf(
+      "bench-mark content-loaded %lld\n",
+      static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
   std::fflush(stdout);
   gtk_main_quit();
 }

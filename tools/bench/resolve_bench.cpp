@@ -22,7 +22,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+double Ms(Clock::duration d) {
+  return std::chrono::duration<double, std::milli>(d).count();
+}
 
 double Median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
@@ -51,7 +53,8 @@ bool RunRound(const std::string& link, Round& round) {
   start = Clock::now();
   CheckAppVersion(current, AppContext::Instance().ApiBaseUrl());
   round.second_version = Ms(Clock::now() - start);
-  if (!pins || !parsed) std::fprintf(stderr, "round failed: pins=%d reason=%s\n", pins, reason.c_str());
+  if (!pins || !parsed)
+    std::fprintf(stderr, "round failed: pins=%d reason=%s\n", pins, reason.c_str());
   return pins && parsed;
 }
 
