@@ -17,6 +17,7 @@
 #include "common/app_context.h"
 #include "diag/diagnostic_code.h"
 #include "diag/diagnostic_dialog.h"
+#include "link/link_payload.h"
 #include "link/parse_scheme_args.h"
 #include "net/pin_store.h"
 #include "net/pinning.h"
@@ -56,7 +57,6 @@ constexpr char kLinkErrorArabic[] =
 constexpr char kWindowFailedText[] = "Failed to create the application window.";
 constexpr char kStartupErrorTitle[] = "Tavrin - Startup Error";
 constexpr char kSchemeDescription[] = "Mivora Desktop Player";
-constexpr char kServerReasonPrefix[] = "server:";
 
 constexpr int kSplashMaxWidth = 700;
 constexpr int kSplashMaxHeight = 450;
@@ -174,9 +174,9 @@ int RunApplication(const std::vector<std::string>& args) {
 
     std::string reason;
     if (!ParseSchemeArgs(link, reason)) {
-      if (reason.starts_with(kServerReasonPrefix)) {
+      if (reason.starts_with(link_reason::kServerPrefix)) {
         ShowBox(platform::MessageIcon::kWarning, kServerErrorTitle,
-                reason.substr(sizeof(kServerReasonPrefix) - 1), true);
+                reason.substr(link_reason::kServerPrefix.size()), true);
         return 1;
       }
       ShowDiagnosticDialogAndExit(kLinkErrorTitle, kLinkErrorEnglish, kLinkErrorArabic,
