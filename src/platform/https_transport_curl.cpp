@@ -11,6 +11,7 @@
 
 #include "common/text.h"
 #include "platform/https_transport.h"
+#include "platform/parsed_url_curl.h"
 
 namespace tavrin::platform {
 
@@ -162,19 +163,8 @@ TransportResult HttpsSession::Perform(const TransportRequest& request) {
   s.chain_check = &request.chain_check;
   s.error_text[0] = '\0';
 
-  CURLU* parsed = curl_url();
-  std::string origin;
-  if (parsed != nullptr &&
-      curl_url_set(parsed, CURLUPART_URL, request.url.c_str(), 0) == CURLUE_OK) {
-    char* host = nullptr;
-    char* port = nullptr;
-    curl_url_get(parsed, CURLUPART_HOST, &host, 0);
-    curl_url_get(parsed, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT);
-    origin = std::string(host ? host : "") + ":" + (port ? port : "");
-    curl_free(host);
-    curl_free(port);
-  }
-  curl_url_cleanup(parsed);
+  if (!request.url.handle()) return result;
+  const std::string origin = request.url.host() + ":" + std::to_string(request.url.port());
   s.connecting_origin = origin;
 
   SlistPtr headers;
@@ -205,7 +195,9 @@ TransportResult HttpsSession::Perform(const TransportRequest& request) {
   const auto set = [&](CURLoption option, auto value) {
     if (ok && curl_easy_setopt(curl, option, value) != CURLE_OK) ok = false;
   };
-  set(CURLOPT_URL, request.url.c_str());
+  // The parsed URL itself, not its text: libcurl connects to the host the
+  // caller judged.
+  set(CURLOPT_CURLU, request.url.handle()->url);
   set(CURLOPT_PROTOCOLS_STR, "http,https");
   set(CURLOPT_USERAGENT, s.user_agent.c_str());
   set(CURLOPT_PROXY, "");  // ignore proxy environment variables
@@ -275,7 +267,7 @@ TransportResult HttpsSession::Perform(const TransportRequest& request) {
   }
   // A kept-alive connection did not run the handshake again: check the chain
   // that was verified when it was made.
-  const bool secure = request.url.size() >= 8 && curl_strnequal(request.url.c_str(), "https://", 8);
+  const bool secure = request.url.scheme() == "https";
   if (secure && new_connections == 0 && request.chain_check) {
     const auto known = s.chain_pins_by_origin.find(origin);
     bool accepted = false;
