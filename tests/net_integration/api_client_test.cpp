@@ -246,6 +246,21 @@ TEST_F(ApiClientTest, SlowServerHitsTheReceiveTimeOut) {
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(4));
 }
 
+// The idle time-out counts silence: an answer that stops after its first
+// bytes is given up one time-out later, however fast those bytes came.
+TEST_F(ApiClientTest, AnswerStallingAfterItsFirstBytesHitsTheIdleTimeOut) {
+  ScopedPlatform stalling(8445, {"--fault", "slow", "--fault-on", "version"});
+  ASSERT_TRUE(stalling.ready());
+  const std::chrono::milliseconds two_seconds(2000);
+  ApiClient client({two_seconds, two_seconds, two_seconds, two_seconds});
+  const auto started = std::chrono::steady_clock::now();
+  const ApiResponse response =
+      client.Get("https://learn.mivora.example:8445/api/desktop/app-version/latest");
+  EXPECT_EQ(response.error, "Receive failed: 28");
+  EXPECT_EQ(response.statusCode, 0u);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(4500));
+}
+
 TEST_F(ApiClientTest, ConnectionReuseKeepsBothChecks) {
   for (bool reuse : {true, false}) {
     ApiClient client;
