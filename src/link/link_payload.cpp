@@ -51,7 +51,9 @@ bool IsStreamBlank(char c) {
 }
 
 // Reads `digits` the way `stream >> std::hex >> int` does: blanks skipped,
-// optional sign, then hex digits up to the first other character.
+// optional sign, an optional "0x" or "0X" prefix, then hex digits up to the
+// first other character. A prefix with no digit after it reads nothing: "0x"
+// fails rather than giving 0.
 std::optional<int> ReadHexLikeStream(std::string_view digits) {
   std::size_t k = 0;
   while (k < digits.size() && IsStreamBlank(digits[k])) ++k;
@@ -59,6 +61,9 @@ std::optional<int> ReadHexLikeStream(std::string_view digits) {
   if (k < digits.size() && (digits[k] == '+' || digits[k] == '-')) {
     negative = digits[k] == '-';
     ++k;
+  }
+  if (k + 1 < digits.size() && digits[k] == '0' && (digits[k + 1] == 'x' || digits[k + 1] == 'X')) {
+    k += 2;
   }
   int value = 0;
   bool any = false;

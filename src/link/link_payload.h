@@ -66,7 +66,9 @@ EnvelopeKey BuildEnvelopeKey();
 // Decodes %XY escapes byte-wise. XY is read like a hexadecimal stream
 // extraction: leading blanks are skipped, a sign is accepted and reading
 // stops at the first non-hex character; either way both characters are
-// consumed. '+' stays '+'. Invalid UTF-8 in the result becomes U+FFFD.
+// consumed. When nothing is read (no digit, or a bare "0x" prefix) the '%'
+// is kept and decoding goes on after it. '+' stays '+'. Invalid UTF-8 in the
+// result becomes U+FFFD.
 std::string PercentDecode(std::string_view link);
 
 // Splits like a line reader with `delimiter` as line end: empty fields

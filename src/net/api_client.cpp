@@ -1,6 +1,5 @@
 #include "net/api_client.h"
 
-#include <charconv>
 #include <stdexcept>
 #include <vector>
 
@@ -17,10 +16,6 @@ namespace {
 
 constexpr std::size_t kMaxHostChars = 255;
 constexpr std::size_t kMaxPathChars = 2047;
-
-bool IsLoopbackHost(const std::string& host) {
-  return host == "localhost" || host == "127.0.0.1";
-}
 
 // Header names that identify the desktop app, plus the pin-list secret: never
 // sent to a host outside the platform.
@@ -62,37 +57,17 @@ ApiResponse Failure(std::string text) {
 
 }  // namespace
 
-bool SplitRequestUrl(std::string_view url, SplitUrl& out) {
-  const std::size_t scheme_end = url.find("://");
-  if (scheme_end == std::string_view::npos || scheme_end == 0) return false;
-  out.scheme = AsciiLower(url.substr(0, scheme_end));
-  if (out.scheme != "http" && out.scheme != "https") return false;
-  std::string_view rest = url.substr(scheme_end + 3);
-  const std::size_t authority_end = rest.find_first_of("/?#");
-  std::string_view authority = rest.substr(0, authority_end);
-  out.path =
-      authority_end == std::string_view::npos ? "/" : std::string(rest.substr(authority_end));
-  if (!out.path.empty() && out.path.front() != '/') out.path.insert(0, "/");
-  if (const std::size_t hash = out.path.find('#'); hash != std::string::npos) out.path.resize(hash);
-  if (const std::size_t at = authority.rfind('@'); at != std::string_view::npos) {
-    authority.remove_prefix(at + 1);
+std::optional<platform::RequestUrl> ReadRequestUrl(std::string_view url) {
+  std::optional<platform::RequestUrl> parsed = platform::RequestUrl::Parse(url);
+  if (!parsed) return std::nullopt;
+  if (parsed->host().size() > kMaxHostChars || parsed->target().size() > kMaxPathChars) {
+    return std::nullopt;
   }
-  out.port = out.scheme == "https" ? 443 : 80;
-  if (const std::size_t colon = authority.rfind(':');
-      colon != std::string_view::npos && authority.find(']') == std::string_view::npos) {
-    const std::string_view port_text = authority.substr(colon + 1);
-    unsigned value = 0;
-    const auto [end, ec] =
-        std::from_chars(port_text.data(), port_text.data() + port_text.size(), value);
-    if (ec != std::errc() || end != port_text.data() + port_text.size() || value == 0 ||
-        value > 65535) {
-      return false;
-    }
-    out.port = static_cast<std::uint16_t>(value);
-    authority = authority.substr(0, colon);
+  const HostAndPort strict = ExtractHostAndPort(url);
+  if (strict.host.empty() || strict.host != parsed->host() || strict.port != parsed->port()) {
+    return std::nullopt;
   }
-  out.host = std::string(authority);
-  return !out.host.empty() && out.host.size() <= kMaxHostChars && out.path.size() <= kMaxPathChars;
+  return parsed;
 }
 
 ApiClient::ApiClient(platform::TransportTimeouts timeouts) : timeouts_(timeouts) {
@@ -131,35 +106,33 @@ ApiResponse ApiClient::Put(const std::string& url, const std::string& body,
 
 ApiResponse ApiClient::Send(const std::string& method, const std::string& url,
                             const std::string& body, const std::string& contentType) {
-  SplitUrl target;
-  if (!SplitRequestUrl(url, target)) return Failure("Failed to parse URL");
-  const bool secure = target.scheme == "https";
-  if (!secure && !IsLoopbackHost(ExtractHost(url))) return Failure("HTTPS required");
+  std::optional<platform::RequestUrl> target = ReadRequestUrl(url);
+  if (!target) return Failure("Failed to parse URL");
+  const std::string host = target->host();
+  const bool secure = target->scheme() == "https";
+  if (!secure && !IsLoopbackHost(host)) return Failure("HTTPS required");
 
   // Each call has its own session, so threads never share a transport handle.
   platform::HttpsSession session(constants::kUserAgent.Reveal(), timeouts_, kMaxBodyBytes);
   session.set_connection_reuse(reuse_connection_);
-  const std::string origin =
-      target.scheme + "://" + target.host + ":" + std::to_string(target.port);
-  const auto pins_of_host = [host = target.host](const std::vector<std::string>& chain) {
+  const auto pins_of_host = [host](const std::vector<std::string>& chain) {
     return ChainMatchesPins(host, chain);
   };
 
   if (secure) {
     if (!session.valid()) return Failure("SSL pre-flight connection failed");
-    platform::TransportRequest preflight;
+    platform::TransportRequest preflight(target->Root());
     preflight.method = "HEAD";
-    preflight.url = origin + "/";
     preflight.chain_check = pins_of_host;
     const platform::TransportResult checked = session.Perform(preflight);
     if (checked.outcome == platform::TransportResult::Outcome::kSetupFailed) {
       return Failure("SSL pre-flight request failed");
     }
     if (checked.outcome == platform::TransportResult::Outcome::kChainRejected) {
-      HandlePinMismatch(target.host);  // ends the program for the primary domain
+      HandlePinMismatch(host);  // ends the program for the primary domain
     }
     if (checked.outcome != platform::TransportResult::Outcome::kOk) {
-      return Failure("Pre-flight SSL Pin validation FAILED for " + target.host +
+      return Failure("Pre-flight SSL Pin validation FAILED for " + host +
                      ". MITM Attack Prevented!");
     }
   }
@@ -170,15 +143,17 @@ ApiResponse ApiClient::Send(const std::string& method, const std::string& url,
     std::lock_guard guard(lock_);
     headers = defaultHeaders_;
   }
-  if (IsPlatformUrl(url, AppContext::Instance().ApiBaseUrl())) {
+  // Judged on the host connected to, not on the caller's text.
+  const std::string origin =
+      target->scheme() + "://" + host + ":" + std::to_string(target->port()) + "/";
+  if (IsPlatformUrl(origin, AppContext::Instance().ApiBaseUrl())) {
     AddIdentificationHeaders(headers);
   } else {
     std::erase_if(headers, [](const auto& entry) { return IsReservedHeader(entry.first); });
   }
 
-  platform::TransportRequest request;
+  platform::TransportRequest request(std::move(*target));
   request.method = method;
-  request.url = url;
   request.body = body;
   for (const auto& entry : headers) request.headers.push_back(entry);
   if (!contentType.empty()) request.headers.emplace_back("Content-Type", contentType);
@@ -197,8 +172,8 @@ ApiResponse ApiClient::Send(const std::string& method, const std::string& url,
       return Failure("Receive failed: response body larger than " +
                      std::to_string(kMaxBodyBytes >> 20) + " MiB");
     case Outcome::kChainRejected:
-      HandlePinMismatch(target.host);
-      return Failure("SSL Pin validation FAILED for " + target.host);
+      HandlePinMismatch(host);
+      return Failure("SSL Pin validation FAILED for " + host);
     case Outcome::kOk:
       break;
   }

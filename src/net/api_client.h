@@ -8,10 +8,12 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "platform/https_transport.h"
+#include "platform/request_url.h"
 
 namespace tavrin {
 
@@ -59,14 +61,10 @@ class ApiClient {
   std::map<std::string, std::string> defaultHeaders_;
 };
 
-// Splits an absolute URL the way the request layer needs it. False when the
-// URL cannot be split, or its host or path is too long.
-struct SplitUrl {
-  std::string scheme;  // lower case
-  std::string host;
-  std::uint16_t port = 0;
-  std::string path;  // path and query, "/" when absent
-};
-bool SplitRequestUrl(std::string_view url, SplitUrl& out);
+// The URL as the transport will connect to it, read once. Nothing when the
+// transport cannot read it, when its host or path is too long, or when the
+// strict host reader of the request rules refuses it or finds another host or
+// port in the text: the host the rules judge is the host connected to.
+std::optional<platform::RequestUrl> ReadRequestUrl(std::string_view url);
 
 }  // namespace tavrin

@@ -66,9 +66,11 @@ bool PreflightHost(const std::string& host, std::uint16_t port) {
                                  {three_seconds, three_seconds, three_seconds, three_seconds},
                                  ApiClient::kMaxBodyBytes);
   if (!session.valid()) return false;
-  platform::TransportRequest request;
+  std::optional<platform::RequestUrl> root =
+      ReadRequestUrl("https://" + host + ":" + std::to_string(port) + "/");
+  if (!root) return false;
+  platform::TransportRequest request(std::move(*root));
   request.method = "HEAD";
-  request.url = "https://" + host + ":" + std::to_string(port) + "/";
   request.chain_check = [&host](const std::vector<std::string>& chain) {
     return ChainMatchesPins(host, chain);
   };

@@ -20,7 +20,8 @@ struct MessageBoxOptions {
 };
 
 // Blocks until the user answers; closing the box counts as Cancel or No
-// (kOk for a box with only OK). May be called from any thread: the box
+// (kOk for a box with only OK). Ctrl+C in the box copies its title, a line
+// feed and its text to the clipboard. May be called from any thread: the box
 // itself always runs on the main thread. Without a graphical session, or
 // when the main thread does not take the box up within 7 s, the title and
 // text go to standard error and the answer is kNone.

@@ -73,6 +73,18 @@ MessageAnswer AnswerOf(gint response, MessageButtons buttons) {
   return MessageAnswer::kNone;
 }
 
+// Ctrl+C copies the box's title and text, so a learner can hand an error
+// to support word for word.
+gboolean CopyOnControlC(GtkWidget*, GdkEventKey* event, gpointer data) {
+  const bool control = (event->state & gtk_accelerator_get_default_mod_mask()) == GDK_CONTROL_MASK;
+  if (!control || (event->keyval != GDK_KEY_c && event->keyval != GDK_KEY_C)) return FALSE;
+  const auto* options = static_cast<const MessageBoxOptions*>(data);
+  const std::string text = options->title + "\n" + options->text;
+  gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), text.c_str(),
+                         static_cast<gint>(text.size()));
+  return TRUE;
+}
+
 MessageAnswer ShowOnMainThread(const MessageBoxOptions& options) {
   GtkButtonsType buttons = GTK_BUTTONS_OK;
   gint default_response = GTK_RESPONSE_OK;
@@ -91,6 +103,9 @@ MessageAnswer ShowOnMainThread(const MessageBoxOptions& options) {
   gtk_window_set_urgency_hint(window, TRUE);
   gtk_dialog_set_default_response(GTK_DIALOG(dialog), default_response);
   if (options.rightToLeft) MakeRightToLeft(dialog, nullptr);
+  // `options` outlives the dialog: it is destroyed before this function returns.
+  g_signal_connect(dialog, "key-press-event", G_CALLBACK(CopyOnControlC),
+                   const_cast<MessageBoxOptions*>(&options));
   gtk_widget_show_all(dialog);
   gtk_window_present(window);
   const gint response = gtk_dialog_run(GTK_DIALOG(dialog));

@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/request_url.h"
+
 namespace tavrin::platform {
 
 struct TransportTimeouts {
@@ -27,8 +29,10 @@ struct TransportTimeouts {
 using ChainCheck = std::function<bool(const std::vector<std::string>& chain_pins)>;
 
 struct TransportRequest {
+  explicit TransportRequest(RequestUrl target) : url(std::move(target)) {}
+
+  RequestUrl url;  // connected to exactly as parsed
   std::string method = "GET";
-  std::string url;  // absolute http:// or https:// URL
   std::vector<std::pair<std::string, std::string>> headers;
   std::string body;
   ChainCheck chain_check;  // may be empty: no pinning

@@ -11,6 +11,7 @@
 
 #include "common/text.h"
 #include "platform/https_transport.h"
+#include "platform/parsed_url_curl.h"
 
 namespace tavrin::platform {
 
@@ -87,6 +88,43 @@ struct HttpsSession::Impl {
   // request on a kept-alive connection is checked against that connection's chain.
   std::map<std::string, std::vector<std::string>> chain_pins_by_origin;
 
+  // The send and receive time-outs: the longest the line may stay silent once
+  // the connection stands.
+  std::chrono::steady_clock::duration idle_limit{};
+  bool connected = false;  // before that, the connect time-out applies
+  std::chrono::steady_clock::time_point last_activity;
+  curl_off_t bytes_moved = 0;
+  bool idle_timed_out = false;
+
+  static int OnConnected(void* user, char*, char*, int, int) {
+    auto* self = static_cast<Impl*>(user);
+    self->connected = true;
+    self->last_activity = std::chrono::steady_clock::now();
+    return CURL_PREREQFUNC_OK;
+  }
+
+  static std::size_t OnHeader(char*, std::size_t size, std::size_t count, void* user) {
+    static_cast<Impl*>(user)->last_activity = std::chrono::steady_clock::now();
+    return size * count;
+  }
+
+  // Called at least once a second during the exchange. A rate limit would let
+  // a burst of bytes stretch the silence that follows it; this counts the
+  // silence itself.
+  static int OnProgress(void* user, curl_off_t, curl_off_t received, curl_off_t, curl_off_t sent) {
+    auto* self = static_cast<Impl*>(user);
+    if (!self->connected) return 0;
+    const auto now = std::chrono::steady_clock::now();
+    if (received + sent != self->bytes_moved) {
+      self->bytes_moved = received + sent;
+      self->last_activity = now;
+      return 0;
+    }
+    if (now - self->last_activity < self->idle_limit) return 0;
+    self->idle_timed_out = true;
+    return 1;  // makes libcurl stop
+  }
+
   static std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) {
     auto* self = static_cast<Impl*>(user);
     const std::size_t bytes = size * count;
@@ -162,19 +200,8 @@ TransportResult HttpsSession::Perform(const TransportRequest& request) {
   s.chain_check = &request.chain_check;
   s.error_text[0] = '\0';
 
-  CURLU* parsed = curl_url();
-  std::string origin;
-  if (parsed != nullptr &&
-      curl_url_set(parsed, CURLUPART_URL, request.url.c_str(), 0) == CURLUE_OK) {
-    char* host = nullptr;
-    char* port = nullptr;
-    curl_url_get(parsed, CURLUPART_HOST, &host, 0);
-    curl_url_get(parsed, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT);
-    origin = std::string(host ? host : "") + ":" + (port ? port : "");
-    curl_free(host);
-    curl_free(port);
-  }
-  curl_url_cleanup(parsed);
+  if (!request.url.handle()) return result;
+  const std::string origin = request.url.host() + ":" + std::to_string(request.url.port());
   s.connecting_origin = origin;
 
   SlistPtr headers;
@@ -198,14 +225,13 @@ TransportResult HttpsSession::Perform(const TransportRequest& request) {
     headers.reset(grown);
   }
 
-  const auto seconds = [](std::chrono::milliseconds ms) {
-    return static_cast<long>(std::max<long long>(1, (ms.count() + 999) / 1000));
-  };
   bool ok = true;
   const auto set = [&](CURLoption option, auto value) {
     if (ok && curl_easy_setopt(curl, option, value) != CURLE_OK) ok = false;
   };
-  set(CURLOPT_URL, request.url.c_str());
+  // The parsed URL itself, not its text: libcurl connects to the host the
+  // caller judged.
+  set(CURLOPT_CURLU, request.url.handle()->url);
   set(CURLOPT_PROTOCOLS_STR, "http,https");
   set(CURLOPT_USERAGENT, s.user_agent.c_str());
   set(CURLOPT_PROXY, "");  // ignore proxy environment variables
@@ -224,9 +250,18 @@ TransportResult HttpsSession::Perform(const TransportRequest& request) {
   set(CURLOPT_NOSIGNAL, 1L);
   set(CURLOPT_CONNECTTIMEOUT_MS,
       static_cast<long>((s.timeouts.resolve + s.timeouts.connect).count()));
-  // Send and receive time-outs: give up when the line stays idle that long.
-  set(CURLOPT_LOW_SPEED_LIMIT, 1L);
-  set(CURLOPT_LOW_SPEED_TIME, seconds(std::max(s.timeouts.send, s.timeouts.receive)));
+  // Send and receive time-outs: give up when the line stays silent that long.
+  s.idle_limit = std::max(s.timeouts.send, s.timeouts.receive);
+  s.connected = false;
+  s.bytes_moved = 0;
+  s.idle_timed_out = false;
+  set(CURLOPT_PREREQFUNCTION, &Impl::OnConnected);
+  set(CURLOPT_PREREQDATA, static_cast<void*>(&s));
+  set(CURLOPT_HEADERFUNCTION, &Impl::OnHeader);
+  set(CURLOPT_HEADERDATA, static_cast<void*>(&s));
+  set(CURLOPT_XFERINFOFUNCTION, &Impl::OnProgress);
+  set(CURLOPT_XFERINFODATA, static_cast<void*>(&s));
+  set(CURLOPT_NOPROGRESS, 0L);
   set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(s.max_body));
   set(CURLOPT_WRITEFUNCTION, &Impl::OnBody);
   set(CURLOPT_WRITEDATA, static_cast<void*>(&s));
@@ -252,8 +287,11 @@ TransportResult HttpsSession::Perform(const TransportRequest& request) {
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
   long new_connections = 0;
   curl_easy_getinfo(curl, CURLINFO_NUM_CONNECTS, &new_connections);
-  result.transport_code = static_cast<int>(code);
-  result.transport_text = s.error_text[0] ? s.error_text : curl_easy_strerror(code);
+  // A silent line is a time-out, whichever timer noticed it.
+  result.transport_code = static_cast<int>(s.idle_timed_out ? CURLE_OPERATION_TIMEDOUT : code);
+  result.transport_text = s.idle_timed_out  ? "the line stayed silent past the time-out"
+                          : s.error_text[0] ? s.error_text
+                                            : curl_easy_strerror(code);
 
   if (s.chain_rejected) {
     result.outcome = TransportResult::Outcome::kChainRejected;
@@ -275,7 +313,7 @@ TransportResult HttpsSession::Perform(const TransportRequest& request) {
   }
   // A kept-alive connection did not run the handshake again: check the chain
   // that was verified when it was made.
-  const bool secure = request.url.size() >= 8 && curl_strnequal(request.url.c_str(), "https://", 8);
+  const bool secure = request.url.scheme() == "https";
   if (secure && new_connections == 0 && request.chain_check) {
     const auto known = s.chain_pins_by_origin.find(origin);
     bool accepted = false;

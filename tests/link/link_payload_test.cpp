@@ -48,6 +48,12 @@ TEST(LinkPayload, PercentDecode) {
       {"%  x", "%  x"},
       {"%-x", "%-x"},
       {"%%41", "%A"},
+      // A hex extraction takes "0x" for the prefix of a number that never
+      // comes: nothing is read, so no NUL byte slips into the link.
+      {"%0x", "%0x"},
+      {"%0X%41", "%0XA"},
+      {"%-0x", std::string("\0x", 2)},
+      {"%0g", std::string(1, '\0')},
       // Fewer than two characters after the '%'.
       {"%", "%"},
       {"%4", "%4"},

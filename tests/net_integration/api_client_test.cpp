@@ -55,6 +55,66 @@ TEST_F(ApiClientTest, RefusesWithoutSendingAnything) {
   EXPECT_EQ(LoggedRequests(), before);
 }
 
+// URLs that one reader takes for a platform URL and another connects
+// elsewhere: an interceptor for the platform's names would get them with no
+// pin rule, or a third party would get the identification headers.
+TEST_F(ApiClientTest, UrlsReadTwoWaysReachNoServer) {
+  ScopedPlatform rogue(8443, {"--identity", "rogue"});
+  ASSERT_TRUE(rogue.ready());
+  ApiClient client;
+  client.SetHeader("X-Secret", "top-secret");
+  const char* const urls[] = {
+      "https://learn%2emivora.example:8443/echo-headers",
+      "https://learn.mivora.example.:8443/echo-headers",
+      "https://learn.mivora.example\\@files.unpinned.example/echo-headers",
+      "https://learn.mivora.example:8443\\@files.unpinned.example/echo-headers",
+      "https://files.unpinned.example\\@learn.mivora.example:8443/echo-headers",
+      "https://user@learn.mivora.example:8443/echo-headers",
+      "http://127.1:8080/echo-headers",
+      "http://2130706433:8080/echo-headers",
+  };
+  const std::size_t before = LoggedRequests();
+  for (const char* url : urls) {
+    const ApiResponse response = client.Get(url);
+    EXPECT_EQ(response.error, "Failed to parse URL") << url;
+    EXPECT_EQ(response.statusCode, 0u) << url;
+  }
+  EXPECT_EQ(LoggedRequests(), before);
+  EXPECT_TRUE(ReadRequestLog(rogue.logPath()).empty());
+}
+
+TEST_F(ApiClientTest, TheHostJudgedIsTheHostConnectedTo) {
+  ApiClient client;
+  client.SetHeader("X-Secret", "top-secret");
+  const struct {
+    const char* url;
+    const char* host;  // as the server saw it
+    bool identified;
+    const char* path;
+    const char* query;
+  } cases[] = {
+      {"https://LEARN.Mivora.Example/echo-headers?a=1#b", "learn.mivora.example", true,
+       "/echo-headers", "a=1"},
+      {"https://learn.mivora.example#@files.unpinned.example/", "learn.mivora.example", true, "/",
+       ""},
+      {"https://files.unpinned.example?@learn.mivora.example/", "files.unpinned.example", false,
+       "/", "@learn.mivora.example/"},
+  };
+  for (const auto& c : cases) {
+    const std::size_t before = LoggedRequests();
+    const ApiResponse response = client.Get(c.url);
+    EXPECT_TRUE(response.success) << c.url << ": " << response.error;
+    const auto log = ReadRequestLog(SandboxLogPath());
+    ASSERT_EQ(log.size(), before + 2) << c.url;  // the pre-flight, then the request
+    const nlohmann::json& request = log.back();
+    EXPECT_EQ(request["headers"]["host"], c.host) << c.url;
+    EXPECT_EQ(request["path"], c.path) << c.url;
+    EXPECT_EQ(request["query"], c.query) << c.url;
+    EXPECT_EQ(request["headers"].contains("x-desktop-key"), c.identified) << c.url;
+    EXPECT_EQ(request["headers"].contains("x-secret"), c.identified) << c.url;
+  }
+}
+
 TEST_F(ApiClientTest, PlainHttpToLoopbackGoesWithoutPreflight) {
   for (const char* url :
        {"http://127.0.0.1:8080/echo-headers", "http://LocalHost:8080/echo-headers"}) {
@@ -184,6 +244,21 @@ TEST_F(ApiClientTest, SlowServerHitsTheReceiveTimeOut) {
   EXPECT_EQ(response.error, "Receive failed: 28");  // libcurl's time-out code
   EXPECT_EQ(response.statusCode, 0u);
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(4));
+}
+
+// The idle time-out counts silence: an answer that stops after its first
+// bytes is given up one time-out later, however fast those bytes came.
+TEST_F(ApiClientTest, AnswerStallingAfterItsFirstBytesHitsTheIdleTimeOut) {
+  ScopedPlatform stalling(8445, {"--fault", "slow", "--fault-on", "version"});
+  ASSERT_TRUE(stalling.ready());
+  const std::chrono::milliseconds two_seconds(2000);
+  ApiClient client({two_seconds, two_seconds, two_seconds, two_seconds});
+  const auto started = std::chrono::steady_clock::now();
+  const ApiResponse response =
+      client.Get("https://learn.mivora.example:8445/api/desktop/app-version/latest");
+  EXPECT_EQ(response.error, "Receive failed: 28");
+  EXPECT_EQ(response.statusCode, 0u);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(4500));
 }
 
 TEST_F(ApiClientTest, ConnectionReuseKeepsBothChecks) {

@@ -29,9 +29,9 @@ json Message(std::string_view text) {
   return json{{"message", text}};
 }
 
-json PdfRecord() {
+json PdfRecord(const std::string& origin = PlatformOrigin()) {
   return json{{c::kMemberType.Reveal(), "pdf"},
-              {c::kMemberUrl.Reveal(), PlatformOrigin() + "/content/sample-lesson.pdf"},
+              {c::kMemberUrl.Reveal(), origin + "/content/sample-lesson.pdf"},
               {c::kMemberWatermarkText.Reveal(), kWatermark}};
 }
 
@@ -47,9 +47,12 @@ json HtmlRecord(std::string_view watermark) {
               {c::kMemberWatermarkText.Reveal(), watermark}};
 }
 
-std::optional<CatalogueAnswer> Lookup(std::string_view id) {
+std::optional<CatalogueAnswer> Lookup(std::string_view id, const std::string& origin) {
   // Answered inside the wrapper member unless said otherwise.
   if (id == "lesson-pdf" || id == "pdf&v=1+2") return Json(200, Wrapped(PdfRecord()));
+  if (id == "lesson-pdf-here") {
+    return Json(200, Wrapped(PdfRecord(origin.empty() ? PlatformOrigin() : origin)));
+  }
   if (id == "lesson-html") return Json(200, HtmlRecord(kWatermark));  // top level
   if (id == "watermark-markup") {
     return Json(200, Wrapped(HtmlRecord("<b>Learner</b> & 'Co' \"1042\"\n</script>")));
@@ -98,7 +101,8 @@ std::optional<ContentRequest> ParseContentBody(std::string_view body) {
   if (split == std::string_view::npos || split < credentialPiece.size()) return std::nullopt;
   return ContentRequest{
       std::string(body.substr(credentialPiece.size(), split - credentialPiece.size())),
-      std::string(body.substr(split + idPiece.size()))};
+      std::string(body.substr(split + idPiece.size())),
+      {}};
 }
 
 CatalogueAnswer AnswerContentRequest(const ContentRequest& request) {
@@ -106,7 +110,7 @@ CatalogueAnswer AnswerContentRequest(const ContentRequest& request) {
     return Json(404, Message("Your session has ended. Please sign in again. "
                              "انتهت جلستك. يرجى تسجيل الدخول مرة أخرى."));
   }
-  if (auto answer = Lookup(request.linkId)) return *answer;
+  if (auto answer = Lookup(request.linkId, request.origin)) return *answer;
   return Json(404, Message("This content link was not found. لم يتم العثور على رابط المحتوى هذا."));
 }
 

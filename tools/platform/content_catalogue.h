@@ -11,6 +11,7 @@ namespace tavrin::local_platform {
 struct ContentRequest {
   std::string credential;
   std::string linkId;
+  std::string origin;  // "https://" + the host the request was sent to, when known
 };
 
 // The body is "<credential piece><credential><id piece><id>" with both values

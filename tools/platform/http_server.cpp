@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "common/text.h"
+#include "fault_answers.h"
 #include "platform_routes.h"
 #include "request_log.h"
 #include "sample_content.h"
@@ -70,6 +71,10 @@ class Handler {
   void Serve(const char* scheme, const httplib::Request& req, httplib::Response& res) const {
     routedThisRequest = true;
     const PlatformRequest request = FromLibrary(req);
+    if (options_.fault && FaultApplies(*options_.fault, request.method, request.path)) {
+      log_.Append(LogLine(scheme, req, request, ServeFault(*options_.fault, res)));
+      return;
+    }
     if (options_.delayMs > 0 && StartsWith(request.path, options_.delayPrefix)) {
       std::this_thread::sleep_for(std::chrono::milliseconds(options_.delayMs));
     }
@@ -225,6 +230,7 @@ int RunServe(const ServeOptions& options) {
 
   int received = 0;
   sigwait(&stopSignals, &received);
+  EndFaultWaits();
   https.stop();
   http.stop();
   httpsThread.join();

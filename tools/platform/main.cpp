@@ -1,9 +1,11 @@
 // tavrin-platform: a local stand-in for the Mivora platform, for tests.
 //   tavrin-platform serve [options]   HTTPS (and optionally HTTP) platform
 //   tavrin-platform mint [options]    prints a launch link
+//   tavrin-platform hold [options]    a listener that breaks connections
 #include <cstring>
 #include <iostream>
 
+#include "fault_listener.h"
 #include "http_server.h"
 #include "mint.h"
 #include "serve_options.h"
@@ -14,12 +16,13 @@ int main(int argc, char** argv) {
     std::string error;
     const auto options = ParseServeOptions(argc, argv, 2, error);
     if (!options) {
-      std::cerr << "tavrin-platform: " << error << "\n" << kServeUsage;
+      std::cerr << "tavrin-platform: " << error << "\n" << kServeUsage << kFaultUsage;
       return 2;
     }
     return RunServe(*options);
   }
   if (argc >= 2 && std::strcmp(argv[1], "mint") == 0) return RunMint(argc, argv, 2);
-  std::cerr << kServeUsage << kMintUsage;
+  if (argc >= 2 && std::strcmp(argv[1], "hold") == 0) return RunHold(argc, argv, 2);
+  std::cerr << kServeUsage << kFaultUsage << kMintUsage << kHoldUsage;
   return 2;
 }

@@ -19,6 +19,17 @@ PlatformAnswer Text(std::string contentType, std::string body) {
   return {200, std::move(contentType), std::move(body), {}, {}};
 }
 
+// A host name with an optional port, and nothing else.
+bool IsHostHeader(std::string_view text) {
+  if (text.empty()) return false;
+  for (const char ch : text) {
+    const bool ok = (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') ||
+                    (ch >= '0' && ch <= '9') || ch == '.' || ch == '-' || ch == ':';
+    if (!ok) return false;
+  }
+  return true;
+}
+
 bool IsDecimalId(std::string_view text) {
   if (text.starts_with('-')) text.remove_prefix(1);
   if (text.empty()) return false;
@@ -134,8 +145,10 @@ PlatformAnswer PlatformRoutes::Content(const PlatformRequest& request) const {
   if (!request.Header("Content-Type").starts_with("application/x-www-form-urlencoded")) {
     return JsonMessage(415, "The content request must be form-encoded.");
   }
-  const auto parsed = ParseContentBody(request.body);
+  auto parsed = ParseContentBody(request.body);
   if (!parsed) return JsonMessage(400, "Malformed content request.");
+  const std::string host = request.Header("Host");
+  if (IsHostHeader(host)) parsed->origin = "https://" + AsciiLower(host);
   const CatalogueAnswer answer = AnswerContentRequest(*parsed);
   PlatformAnswer out{answer.status, answer.contentType, answer.body, {}, {}};
   out.logNote = {{"credential", parsed->credential}, {"link_id", parsed->linkId}};

@@ -27,11 +27,39 @@ const char kServeUsage[] =
     "  --pins-answer T      body of the pin list instead of the computed one\n"
     "  --delay-ms N         delay answers to paths under --delay-prefix\n"
     "  --delay-prefix P     (default /slow/)\n";
+// The --fault options are listed by kFaultUsage.
 
 namespace {
 
 TlsIdentity FixtureIdentity(const std::string& dir, const std::string& name) {
   return {dir + "/" + name + ".crt", dir + "/" + name + ".key", ""};
+}
+
+struct FaultOptions {
+  std::optional<FaultKind> kind;
+  std::optional<std::string> targets;
+  FaultSettings settings;
+};
+
+// The --fault options; false when the name is none of them.
+bool ParseFaultOption(const std::string& name, CliArgs& args, FaultOptions& fault) {
+  if (name == "--fault") {
+    const auto text = args.Value();
+    if (text && !(fault.kind = ParseFaultKind(*text))) args.error = "unknown fault " + *text;
+  } else if (name == "--fault-on") {
+    fault.targets = args.Value();
+    if (fault.targets && !ParseFaultTargets(*fault.targets, fault.settings)) {
+      args.error = "unknown --fault-on target in " + *fault.targets;
+    }
+  } else if (name == "--fault-wait-ms") {
+    const auto text = args.Value();
+    const auto value = text ? ParseInteger(*text, 0, 600000) : std::nullopt;
+    if (value) fault.settings.wait = std::chrono::milliseconds(*value);
+    if (text && !value) args.error = "bad value for --fault-wait-ms: " + *text;
+  } else {
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -42,6 +70,7 @@ std::optional<ServeOptions> ParseServeOptions(int argc, char** argv, int first,
   options.fixturesDir = TAVRIN_PLATFORM_FIXTURES_DIR;
   std::string identityName = "platform";
   std::optional<std::string> cert, key, chain;
+  FaultOptions fault;
   CliArgs args(argc, argv, first);
   auto integer = [&](long low, long high) -> std::optional<int> {
     const std::string name(args.Name());
@@ -91,13 +120,21 @@ std::optional<ServeOptions> ParseServeOptions(int argc, char** argv, int first,
       if ((number = integer(0, 600000))) options.delayMs = *number;
     } else if (name == "--delay-prefix") {
       if ((text = args.Value())) options.delayPrefix = *text;
-    } else {
+    } else if (!ParseFaultOption(name, args, fault)) {
       args.error = "unknown option " + name;
     }
   }
   if (!args.error.empty()) {
     error = args.error;
     return std::nullopt;
+  }
+  if (fault.kind.has_value() != fault.targets.has_value()) {
+    error = "--fault and --fault-on go together";
+    return std::nullopt;
+  }
+  if (fault.kind) {
+    options.fault = fault.settings;
+    options.fault->kind = *fault.kind;
   }
   if (cert.has_value() != key.has_value()) {
     error = "--cert and --key go together";

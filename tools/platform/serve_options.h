@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "fault_answers.h"
 #include "tls_identity.h"
 
 namespace tavrin::local_platform {
@@ -24,6 +25,7 @@ struct ServeOptions {
   std::optional<std::string> pinListAnswer;  // replaces the computed pin list
   int delayMs = 0;
   std::string delayPrefix = "/slow/";
+  std::optional<FaultSettings> fault;  // broken answers on chosen endpoints
 };
 
 // Reads the options after "serve". Nothing with `error` set on a bad option.
