@@ -8,9 +8,8 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "Mivora")
 set(CPACK_PACKAGE_CONTACT "Tavrin developers <tavrin@mivora.example>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "desktop player of the Mivora learning platform")
-set(CPACK_PACKAGE_DESCRIPTION
-  "Tavrin opens Mivora lessons from corvela: links on the platform's web pages\n"
-  "and shows them full-window in an embedded browser.")
+set(CPACK_PACKAGE_DESCRIPTION "Tavrin opens Mivora lessons from corvela: links on the \
+platform's web pages and shows them full-window in an embedded browser.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)  # tavrin_<version>_amd64.deb

@@ -1,27 +1,27 @@
 #include "common/install_layout.h"
 
+#include <optional>
+
 namespace tavrin::layout {
 
 namespace {
 
-// `folder` without "/<tail>" at its end; false when it does not end so.
-bool StripTail(std::string_view folder, std::string_view tail, std::string& root) {
-  if (folder.size() <= tail.size() || !folder.ends_with(tail)) return false;
+// `folder` without "/<tail>" at its end; nothing when it does not end so.
+std::optional<std::string> StripTail(std::string_view folder, std::string_view tail) {
+  if (folder.size() <= tail.size() || !folder.ends_with(tail)) return std::nullopt;
   const std::string_view head = folder.substr(0, folder.size() - tail.size());
-  if (!head.ends_with('/')) return false;
-  root = std::string(head.substr(0, head.size() - 1));
+  if (!head.ends_with('/')) return std::nullopt;
   // A program in /bin has the file-system root as its install root.
-  if (root.empty()) root = "/";
-  return true;
+  if (head.size() == 1) return std::string(head);
+  return std::string(head.substr(0, head.size() - 1));
 }
 
 }  // namespace
 
 std::string InstallRootOf(std::string_view programFolder) {
   while (programFolder.size() > 1 && programFolder.ends_with('/')) programFolder.remove_suffix(1);
-  std::string root;
-  if (StripTail(programFolder, kProgramFolder, root)) return root;
-  if (StripTail(programFolder, kHelperFolder, root)) return root;
+  if (auto root = StripTail(programFolder, kProgramFolder)) return *root;
+  if (auto root = StripTail(programFolder, kHelperFolder)) return *root;
   return {};
 }
 
