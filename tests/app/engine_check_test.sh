@@ -75,6 +75,11 @@ cat >"$session/bus.conf" <<CONF
 </busconfig>
 CONF
 start_logged bus dbus-daemon --config-file="$session/bus.conf" --nofork --nopidfile
+deadline=$((SECONDS + 20))
+until [[ -S "$session/bus" ]]; do
+  ((SECONDS < deadline)) || fail "the private session bus did not start: $(cat "$session/bus.out")"
+  sleep 0.1
+done
 export DBUS_SESSION_BUS_ADDRESS="unix:path=$session/bus"
 start_installer() { # extra-arguments...
   start_logged installer "$TAVRIN_FAKE_PACKAGE_INSTALLER" "$session/requests" "$missing" "$@"
