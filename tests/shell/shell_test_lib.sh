@@ -46,7 +46,9 @@ start_private_home() {
 start_session() {
   start_private_home
   local fd_file="$session/display"
-  Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x1024x24 3>"$fd_file" >"$session/xvfb.log" 2>&1 &
+  # -noreset: a server that resets when its last client leaves drops or
+  # stalls the connections of clients arriving meanwhile.
+  Xvfb -displayfd 3 -nolisten tcp -noreset -screen 0 1280x1024x24 3>"$fd_file" >"$session/xvfb.log" 2>&1 &
   xvfb_pid=$!
   local tries=0
   until [[ -s "$fd_file" ]]; do
