@@ -44,6 +44,12 @@ void MakeRightToLeft(GtkWidget* widget, gpointer) {
     gtk_container_forall(GTK_CONTAINER(widget), MakeRightToLeft, nullptr);
 }
 
+void MakeSelectable(GtkWidget* widget, gpointer) {
+  if (GTK_IS_LABEL(widget)) gtk_label_set_selectable(GTK_LABEL(widget), TRUE);
+  if (GTK_IS_CONTAINER(widget))
+    gtk_container_forall(GTK_CONTAINER(widget), MakeSelectable, nullptr);
+}
+
 // A right-to-left mark first makes the reading order right-to-left even when
 // the text starts with a Latin letter.
 constexpr char kRightToLeftMark[] = "\u200F";
@@ -106,6 +112,9 @@ MessageAnswer ShowOnMainThread(const MessageBoxOptions& options) {
   // `options` outlives the dialog: it is destroyed before this function returns.
   g_signal_connect(dialog, "key-press-event", G_CALLBACK(CopyOnControlC),
                    const_cast<MessageBoxOptions*>(&options));
+  if (options.selectableText) {
+    MakeSelectable(gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(dialog)), nullptr);
+  }
   gtk_widget_show_all(dialog);
   gtk_window_present(window);
   const gint response = gtk_dialog_run(GTK_DIALOG(dialog));
