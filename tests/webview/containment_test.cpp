@@ -122,8 +122,10 @@ class ContainmentTest : public PageTest {
     return Start(std::move(args));
   }
 
-  // The player ends as any window does: no interception report, exit 0.
+  // The player ends as any window does: no interception report (which comes
+  // half a second after the request it is about), exit 0.
   static void ExpectStillRunning(ProbeProcess& probe) {
+    probe.WaitFor([](const std::string&) { return false; }, 1s);
     EXPECT_EQ(probe.Finish(), 0);
     EXPECT_THAT(probe.Stderr(), Not(HasSubstr("Diagnostic Code")));
   }
@@ -312,6 +314,17 @@ TEST_F(ContainmentTest, NestedFramesCannotSpeakForThePage) {
     EXPECT_THAT(line, Not(HasSubstr("requestPrint")));
     EXPECT_THAT(line, Not(HasSubstr("toggleFullscreen")));
   }
+}
+
+TEST_F(ContainmentTest, ThePdfViewerStillShowsAndPrints) {
+  // The engine's viewer is a nested frame of its own; its print button is
+  // the one nested frame whose print requests reach the host.
+  const std::string pdf = "https://learn.mivora.example/content/sample-lesson.pdf";
+  auto probe = StartPlayer(pdf, {"--page-scripts", "--script", PagePath("pdf_viewer.js")});
+  probe->Send("navigate " + pdf);
+  Expect(*probe, "message pdf viewer Mivora sample lesson");
+  Expect(*probe, "message requestPrint");
+  ExpectStillRunning(*probe);
 }
 
 TEST_F(ContainmentTest, UnreachablePinnedHostIsRefusedWithoutAnAlarm) {
