@@ -196,7 +196,7 @@ struct WebViewHost::Impl {
     GMainLoop* loop = nullptr;
     // The engine starts a web process with the first load: an empty page is
     // loaded, and the attempt succeeds once the extension in that process
-    // took its start data, the page is there and the WebSocket rules are in
+    // took its start data, the page is there and the content rules are in
     // place.
     bool policyReady = false;
     bool blankLoaded = false;
