@@ -18,6 +18,7 @@
 #include "platform/splash.h"
 #include "platform/web_view.h"
 #include "player/navigation_policy.h"
+#include "player/offline_page.h"
 #include "player/page_scripts.h"
 #include "player/web_messages.h"
 #include "update/module_path.h"
@@ -238,6 +239,9 @@ bool CreateInitScreen(bool playerModeProcess) {
       return;
     }
     g_init_host->ApplySettings();
+    // Offline, or no server answering the start page's pin check: a page
+    // that says so and reloads, rather than an interception report.
+    g_init_host->SetOfflinePage(OfflinePageHtml());
     g_init_host->AddScriptOnDocumentCreated(std::string(PrintRedirectScript()));
     g_init_host->AddScriptOnDocumentCreated(std::string(NavToolbarScript()));
     g_init_host->Navigate(constants::kStartPageUrl.Reveal());

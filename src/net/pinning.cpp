@@ -51,34 +51,43 @@ void HandlePinMismatch(const std::string& host) {
   }
 }
 
-bool PreflightHost(const std::string& host, std::uint16_t port) {
-  if (host.empty() || port == 0) return false;
+PinVerdict PreflightHost(const std::string& host, std::uint16_t port) {
+  if (host.empty() || port == 0) return PinVerdict::kUnreachable;
   const std::string key = host + ":" + std::to_string(port);
   PinStore& store = PinStore::Instance();
-  if (store.IsValidated(key)) return true;
+  if (store.IsValidated(key)) return PinVerdict::kPassed;
   const std::optional<PinEntry> entry = store.FindPins(host);
   if (!entry || entry->pins.empty()) {
     store.MarkValidated(key);
-    return true;
+    return PinVerdict::kPassed;
   }
   const std::chrono::milliseconds three_seconds(3000);
   platform::HttpsSession session(kBrowserUserAgent,
                                  {three_seconds, three_seconds, three_seconds, three_seconds},
                                  ApiClient::kMaxBodyBytes);
-  if (!session.valid()) return false;
+  if (!session.valid()) return PinVerdict::kUnreachable;
   std::optional<platform::RequestUrl> root =
       ReadRequestUrl("https://" + host + ":" + std::to_string(port) + "/");
-  if (!root) return false;
+  if (!root) return PinVerdict::kUnreachable;
   platform::TransportRequest request(std::move(*root));
   request.method = "HEAD";
   request.chain_check = [&host](const std::vector<std::string>& chain) {
     return ChainMatchesPins(host, chain);
   };
-  const platform::TransportResult result = session.Perform(request);
-  if (result.outcome == platform::TransportResult::Outcome::kChainRejected) HandlePinMismatch(host);
-  const bool passed = result.outcome == platform::TransportResult::Outcome::kOk;
-  if (passed) store.MarkValidated(key);
-  return passed;
+  using Outcome = platform::TransportResult::Outcome;
+  switch (session.Perform(request).outcome) {
+    case Outcome::kOk:
+      store.MarkValidated(key);
+      return PinVerdict::kPassed;
+    case Outcome::kChainRejected:
+      return PinVerdict::kChainRefused;
+    case Outcome::kSetupFailed:
+    case Outcome::kSendFailed:
+    case Outcome::kReceiveFailed:
+    case Outcome::kBodyTooLarge:
+      break;
+  }
+  return PinVerdict::kUnreachable;
 }
 
 bool LoadDynamicPins() {

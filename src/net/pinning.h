@@ -18,8 +18,18 @@ bool ChainMatchesPins(const std::string& host, const std::vector<std::string>& c
 // for any other host it returns and the caller reports the failure.
 void HandlePinMismatch(const std::string& host);
 
-// Cached check of a page host: one HEAD "/" per new host and port.
-bool PreflightHost(const std::string& host, std::uint16_t port);
+// What the pre-flight of a page host found. Only kPassed lets a request go
+// out; only kChainRefused is evidence of interception.
+enum class PinVerdict {
+  kPassed,        // no pin rule, or a verified chain with a pinned key
+  kUnreachable,   // no verified chain: no answer, a refused or failed
+                  // connection, or a certificate the system does not trust
+  kChainRefused,  // the server presented a verified chain outside the pins
+};
+
+// Cached check of a page host: one HEAD "/" per new host and port. Only a
+// passed check is cached, so an unreachable host is tried again next time.
+PinVerdict PreflightHost(const std::string& host, std::uint16_t port);
 
 // Fetches the platform's pin list and installs it after the built-in rule.
 bool LoadDynamicPins();

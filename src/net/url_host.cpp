@@ -114,9 +114,13 @@ std::string ExtractHost(std::string_view url) {
 
 std::string HostOf(std::string_view url) {
   if (url.starts_with("blob:")) url.remove_prefix(5);
+  // Only the web's schemes name a host here: a file: URL may look like
+  // "file://<platform>/etc/passwd", and it is no page of the platform.
   const std::size_t scheme_end = url.find("://");
   if (scheme_end == std::string_view::npos) return {};
-  std::string_view host = url.substr(scheme_end + 3);
+  const std::string scheme = AsciiLower(url.substr(0, scheme_end));
+  if (scheme != "http" && scheme != "https") return {};
+  std::string_view host = url.substr(scheme.size() + 3);
   // The browser ends the authority at any of these, and goes to the host
   // after the user-info: the host compared here must be the one visited.
   host = host.substr(0, host.find_first_of(kAuthorityEnd));

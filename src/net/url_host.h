@@ -64,9 +64,10 @@ struct HostAndPort {
 };
 HostAndPort ExtractHostAndPort(std::string_view url);
 
-// Lenient, for navigation rules: accepts any scheme followed by "://" (and
-// "blob:" URLs); the host ends at the first of / ? # \, user-info before an
-// '@' and the port are dropped. Lower case; empty without "://".
+// Lenient, for navigation rules: the host of an "http://" or "https://" URL
+// (either scheme in any letter case, also inside a "blob:" URL); the host
+// ends at the first of / ? # \, user-info before an '@' and the port are
+// dropped. Lower case; empty for every other URL.
 std::string HostOf(std::string_view url);
 
 // host equals domain, or is a subdomain of it (suffix at a label boundary).

@@ -58,8 +58,9 @@ class WebViewHost {
   // request. Page requests get the window kind's headers in the web process.
   std::function<void(const std::string& uri, std::vector<RequestHeader>& headers)>
       onWebResourceRequested;
-  // A page posted a message: the string itself, or the JSON text of anything
-  // else it posted.
+  // The main frame's page posted a message: the string itself, or the JSON
+  // text of anything else it posted. Nested frames never reach it (the
+  // engine's own PDF viewer excepted, for its print button).
   std::function<void(const std::string& message)> onWebMessage;
   // End of Initialize: success, and the failure code (0 on success).
   std::function<void(bool success, std::int32_t code)> onInitialized;
@@ -86,6 +87,10 @@ class WebViewHost {
   // opened; platform URLs are requested with the platform headers.
   void Navigate(const std::string& url);
   void NavigateToString(const std::string& html);
+  // Shown in place of a main-frame page whose server cannot be reached (no
+  // network, or no server answered its pin check); reloading tries that
+  // address again. Empty (the default): the engine's own answer.
+  void SetOfflinePage(const std::string& html);
   // Runs in every document loaded from now on, in every frame, before the
   // page's own scripts.
   void AddScriptOnDocumentCreated(const std::string& script);
@@ -103,7 +108,8 @@ class WebViewHost {
   bool PostWebMessage(const std::string& json);
   // The player's printer dialog, then a print job of the current page to the
   // chosen printer. Every outcome is answered with one "printResult" message
-  // to the page. Nothing happens without a view.
+  // to the page; a request while a printer dialog is open is answered
+  // "cancelled" at once. Nothing happens without a view.
   void ShowSystemPrintDialog();
 
   bool IsReady() const;

@@ -70,10 +70,23 @@ void OnPrintFinished(WebKitPrintOperation* operation, gpointer data) {
 void WebViewHost::ShowSystemPrintDialog() {
   WebKitWebView* view = AsWebKitWebView(View());
   if (view == nullptr) return;
+  // The dialog runs the main loop, where more print requests can arrive: one
+  // dialog at a time in the whole program, the others are cancelled.
+  static bool dialog_open = false;
+  if (dialog_open) {
+    PostWebMessage(PrintResultJson(PrintOutcome::kCancelled));
+    return;
+  }
   GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(view));
   GtkWindow* parent = GTK_IS_WINDOW(top) ? GTK_WINDOW(top) : nullptr;
 
-  const std::string printer = platform::SelectPrinter(parent);
+  dialog_open = true;
+  std::string printer;
+  try {
+    printer = platform::SelectPrinter(parent);
+  } catch (...) {
+  }
+  dialog_open = false;
   // The dialog runs the main loop: the host may have lost its view meanwhile.
   if (AsWebKitWebView(View()) != view) return;
   if (printer.empty()) {

@@ -1,6 +1,7 @@
 // WebViewHost on WebKitGTK: one web context per host (its own data folder and
-// web processes), the page bridge and the request-policy extension loaded
-// into every web process, and the engine's signals mapped to the five slots.
+// web processes), the request-policy extension (which also gives every frame
+// the page bridge) loaded into every web process, the engine's containment
+// settings, and the engine's signals mapped to the five slots.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <glib-unix.h>
@@ -28,10 +29,9 @@
 #include "net/pinning.h"
 #include "net/url_host.h"
 #include "platform/web_view.h"
+#include "platform/web_view_containment.h"
+#include "player/content_rules.h"
 #include "player/web_extension/start_data.h"
-
-// Compiled in from web_view_bridge.js.
-extern const char kWebViewBridgeScriptText[];
 
 namespace tavrin::WebView {
 
@@ -45,7 +45,8 @@ constexpr char kFolderSuffix[] = "_Evergreen_Env5";
 constexpr char kWriteTestName[] = ".mivora_write_test";
 // Held (flock) while a host uses the folder.
 constexpr char kLockName[] = "tavrin.lock";
-constexpr char kMessageHandler[] = "tavrinHost";
+// The compiled content rules, in the host's data folder.
+constexpr char kContentRulesFolder[] = "ContentRules";
 // A web process that has not reported within this time is taken as failed:
 // without its policy no page may load.
 constexpr guint kStartTimeoutSeconds = 60;
@@ -89,11 +90,17 @@ std::string ExtensionDirectory(const std::string& folder) {
 NavigationError ErrorOf(const GError* error) {
   if (error == nullptr) return NavigationError::kOther;
   if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
+      g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED) ||
       g_error_matches(error, WEBKIT_POLICY_ERROR,
                       WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE)) {
     return NavigationError::kCanceled;
   }
-  if (error->domain == WEBKIT_NETWORK_ERROR) return NavigationError::kNetwork;
+  // The engine reports a refused or failed connection and a failed name
+  // look-up in the system's own error domains.
+  if (error->domain == WEBKIT_NETWORK_ERROR || error->domain == G_IO_ERROR ||
+      error->domain == G_RESOLVER_ERROR) {
+    return NavigationError::kNetwork;
+  }
   return NavigationError::kOther;
 }
 
@@ -162,6 +169,11 @@ struct WebViewHost::Impl {
   std::string sentApiBase;
   bool contextMenuEnabled = true;
   std::set<guint> pendingSources;
+  GCancellable* rulesCompilation = nullptr;
+  // Shown in place of a main-frame page whose server cannot be reached.
+  std::string offlinePage;
+  // The address the main frame's current load started with.
+  std::string startedUri;
 
   // The initialization attempt under way.
   struct Attempt {
@@ -171,9 +183,11 @@ struct WebViewHost::Impl {
     GMainLoop* loop = nullptr;
     // The engine starts a web process with the first load: an empty page is
     // loaded, and the attempt succeeds once the extension in that process
-    // took its start data and the page is there.
+    // took its start data, the page is there and the content rules are in
+    // place.
     bool policyReady = false;
     bool blankLoaded = false;
+    bool rulesReady = false;
   };
   Attempt* attempt = nullptr;
 
@@ -185,11 +199,14 @@ struct WebViewHost::Impl {
   // are not passed on.
   bool Initializing() const { return attempt != nullptr && !attempt->completed; }
 
-  void StartupProgress(bool policyReady, bool blankLoaded) {
+  void StartupProgress(bool policyReady, bool blankLoaded, bool rulesReady = false) {
     if (!Initializing()) return;
     attempt->policyReady = attempt->policyReady || policyReady;
     attempt->blankLoaded = attempt->blankLoaded || blankLoaded;
-    if (attempt->policyReady && attempt->blankLoaded) CompleteAttempt(0, "Complete");
+    attempt->rulesReady = attempt->rulesReady || rulesReady;
+    if (attempt->policyReady && attempt->blankLoaded && attempt->rulesReady) {
+      CompleteAttempt(0, "Complete");
+    }
   }
 
   void CompleteAttempt(std::int32_t hr, const char* stage) {
@@ -306,14 +323,11 @@ gboolean OnExtensionMessage(WebKitWebContext* /*context*/, WebKitUserMessage* me
         d->SyncApiBase();
       }
     } else if (name == ext::kPinFailureMessage) {
-      if (const std::optional<std::string> host = StringParameter(message)) {
-        ReportPinFailureOnce(*host);
-      }
-    } else if (name == ext::kPinMismatchMessage) {
-      // Ends the program for the platform's primary domain, as the request
-      // layer does; for any other host it returns.
+      // The platform's primary domain ends the program as the request layer
+      // does ("SSL_" + host); any other host through the pin-failure report.
       if (const std::optional<std::string> host = StringParameter(message)) {
         HandlePinMismatch(*host);
+        ReportPinFailureOnce(*host);
       }
     } else {
       return FALSE;
@@ -344,6 +358,12 @@ void AnswerRefused(WebKitURISchemeRequest* request, gpointer /*data*/) {
   g_object_unref(empty);
 }
 
+// Once the offline page is shown for the address, reloading tries it again.
+void ShowOfflinePage(Impl& d, const std::string& uri) {
+  if (d.view == nullptr || d.offlinePage.empty()) return;
+  webkit_web_view_load_alternate_html(d.view, d.offlinePage.c_str(), uri.c_str(), nullptr);
+}
+
 // --- View: navigation, pages, permissions, windows -----------------------------
 
 gboolean OnDecidePolicy(WebKitWebView* /*view*/, WebKitPolicyDecision* decision,
@@ -364,13 +384,31 @@ gboolean OnDecidePolicy(WebKitWebView* /*view*/, WebKitPolicyDecision* decision,
       }
     } else if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
       auto* response_decision = WEBKIT_RESPONSE_POLICY_DECISION(decision);
-      const char* uri = webkit_uri_response_get_uri(
-          webkit_response_policy_decision_get_response(response_decision));
-      // A main-frame navigation the window's rule refused in the web process:
-      // the page stays.
-      if (webkit_response_policy_decision_is_main_frame_main_resource(response_decision) &&
-          g_strcmp0(uri, ext::kRefusedNavigation) == 0) {
+      WebKitURIResponse* response = webkit_response_policy_decision_get_response(response_decision);
+      const char* uri = webkit_uri_response_get_uri(response);
+      const bool main_document =
+          webkit_response_policy_decision_is_main_frame_main_resource(response_decision);
+      // Nothing is ever saved as a file: an answer that asks for it is
+      // dropped in every frame, as one the engine cannot show would be.
+      if (IsAttachment(response)) {
         webkit_policy_decision_ignore(decision);
+        return TRUE;
+      }
+      // A main-frame navigation the window's rule refused in the web process,
+      // or one to a local file: the page stays.
+      if (main_document && (g_strcmp0(uri, ext::kRefusedNavigation) == 0 ||
+                            g_strcmp0(uri, ext::kRefusedLocal) == 0)) {
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
+      }
+      // The main frame's server could not be reached for its pin check.
+      if (main_document && g_strcmp0(uri, ext::kRefusedUnreachable) == 0 &&
+          !d->offlinePage.empty()) {
+        d->loadFailed = true;
+        d->loadError = NavigationError::kNetwork;
+        webkit_policy_decision_ignore(decision);
+        const std::string failed = d->startedUri;
+        d->Later([failed](Impl& impl) { ShowOfflinePage(impl, failed); });
         return TRUE;
       }
     }
@@ -379,12 +417,14 @@ gboolean OnDecidePolicy(WebKitWebView* /*view*/, WebKitPolicyDecision* decision,
   return FALSE;
 }
 
-void OnLoadChanged(WebKitWebView* /*view*/, WebKitLoadEvent event, gpointer data) {
+void OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
   auto* d = static_cast<Impl*>(data);
   try {
     if (event == WEBKIT_LOAD_STARTED) {
       d->loadFailed = false;
       d->loadError = NavigationError::kNone;
+      const char* uri = webkit_web_view_get_uri(view);
+      d->startedUri = uri != nullptr ? uri : "";
     } else if (event == WEBKIT_LOAD_FINISHED && d->Initializing()) {
       d->StartupProgress(false, true);
     } else if (event == WEBKIT_LOAD_FINISHED) {
@@ -398,11 +438,17 @@ void OnLoadChanged(WebKitWebView* /*view*/, WebKitLoadEvent event, gpointer data
   }
 }
 
-gboolean OnLoadFailed(WebKitWebView* /*view*/, WebKitLoadEvent /*event*/, gchar* /*uri*/,
-                      GError* error, gpointer data) {
+gboolean OnLoadFailed(WebKitWebView* /*view*/, WebKitLoadEvent /*event*/, gchar* uri, GError* error,
+                      gpointer data) {
   auto* d = static_cast<Impl*>(data);
   d->loadFailed = true;
   if (d->loadError == NavigationError::kNone) d->loadError = ErrorOf(error);
+  // No network: the window's offline page instead of the engine's error page.
+  if (ErrorOf(error) == NavigationError::kNetwork && !d->offlinePage.empty() && uri != nullptr &&
+      !d->Initializing()) {
+    ShowOfflinePage(*d, uri);
+    return TRUE;
+  }
   return FALSE;  // the engine's error page
 }
 
@@ -490,36 +536,16 @@ gboolean OnDragDrop(GtkWidget* /*widget*/, GdkDragContext* context, gint /*x*/, 
   return TRUE;
 }
 
-void OnScriptMessage(WebKitUserContentManager* /*manager*/, WebKitJavascriptResult* result,
-                     gpointer data) {
+// A message the main frame's page posted (the extension sends nothing else).
+gboolean OnPageMessage(WebKitWebView* /*view*/, WebKitUserMessage* message, gpointer data) {
   auto* d = static_cast<Impl*>(data);
   try {
-    if (!d->owner.onWebMessage) return;
-    JSCValue* value = webkit_javascript_result_get_js_value(result);
-    std::string text;
-    if (jsc_value_is_string(value)) {
-      g_autofree gchar* s = jsc_value_to_string(value);
-      text = s != nullptr ? s : "";
-    } else {
-      // The bridge sends anything but a string as {json: text}; a page using
-      // the engine's handler directly gets its value as JSON.
-      bool bridged = false;
-      if (jsc_value_is_object(value) && jsc_value_object_has_property(value, "json")) {
-        g_autoptr(JSCValue) json = jsc_value_object_get_property(value, "json");
-        if (jsc_value_is_string(json)) {
-          g_autofree gchar* s = jsc_value_to_string(json);
-          text = s != nullptr ? s : "";
-          bridged = true;
-        }
-      }
-      if (!bridged) {
-        g_autofree gchar* s = jsc_value_to_json(value, 0);
-        text = s != nullptr ? s : "null";
-      }
-    }
-    d->owner.onWebMessage(text);
+    if (g_strcmp0(webkit_user_message_get_name(message), ext::kPageMessage) != 0) return FALSE;
+    const std::optional<std::string> text = StringParameter(message);
+    if (text && d->owner.onWebMessage) d->owner.onWebMessage(*text);
   } catch (...) {
   }
+  return TRUE;
 }
 
 // The window went away with the view in it: an attempt under way ends, and a
@@ -564,27 +590,34 @@ bool Impl::StartEngine(const std::string& folder, std::int32_t& hr, const char*&
   g_signal_connect(context, "user-message-received", G_CALLBACK(OnExtensionMessage), this);
   webkit_web_context_register_uri_scheme(context, ext::kRefusedScheme, AnswerRefused, nullptr,
                                          nullptr);
+  RefuseDownloads(context);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
   webkit_security_manager_register_uri_scheme_as_secure(security, ext::kRefusedScheme);
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, ext::kRefusedScheme);
 
   stage = "CreateControllerCall";
   content = webkit_user_content_manager_new();
-  webkit_user_content_manager_register_script_message_handler(content, kMessageHandler);
-  g_signal_connect(content, (std::string("script-message-received::") + kMessageHandler).c_str(),
-                   G_CALLBACK(OnScriptMessage), this);
-  // The bridge comes before every script the window adds.
-  WebKitUserScript* bridge =
-      webkit_user_script_new(kWebViewBridgeScriptText, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-  webkit_user_content_manager_add_script(content, bridge);
-  webkit_user_script_unref(bridge);
+  // WebSockets and pings bypass the request policy's hook: the engine's own
+  // rules decide them, in place before any page loads.
+  rulesCompilation = g_cancellable_new();
+  CompileContentRules(folder + "/" + kContentRulesFolder, PageContentRules(PagePins()),
+                      rulesCompilation, [this](WebKitUserContentFilter* filter) {
+                        if (filter == nullptr || content == nullptr) {
+                          CompleteAttempt(kFailed, "CreateEnvironmentCallback");
+                          return;
+                        }
+                        webkit_user_content_manager_add_filter(content, filter);
+                        StartupProgress(false, false, true);
+                      });
 
   WebKitSettings* settings = webkit_settings_new();
-  // Pages of the platform reach their files and other origins freely, play
-  // media without a gesture and may use camera and microphone.
-  webkit_settings_set_disable_web_security(settings, TRUE);
-  webkit_settings_set_allow_file_access_from_file_urls(settings, TRUE);
+  // Pages of the platform read other web origins freely, play media without a
+  // gesture and may use camera and microphone; nothing else is loosened.
+  if (!ApplyContainmentSettings(settings)) {
+    g_object_unref(settings);
+    hr = kFailed;
+    return false;
+  }
   webkit_settings_set_media_playback_requires_user_gesture(settings, FALSE);
   webkit_settings_set_enable_media_stream(settings, TRUE);
   webkit_settings_set_enable_webrtc(settings, TRUE);
@@ -600,6 +633,7 @@ bool Impl::StartEngine(const std::string& folder, std::int32_t& hr, const char*&
   g_object_unref(settings);
   g_object_unref(policies);
   g_object_ref_sink(view);
+  AllowCrossOriginReads(view);
 
   const GdkRGBA background = {0x12 / 255.0, 0x12 / 255.0, 0x12 / 255.0, 1.0};
   webkit_web_view_set_background_color(view, &background);
@@ -615,6 +649,7 @@ bool Impl::StartEngine(const std::string& folder, std::int32_t& hr, const char*&
   g_signal_connect(view, "print", G_CALLBACK(OnPrint), this);
   g_signal_connect(view, "drag-motion", G_CALLBACK(OnDragMotion), this);
   g_signal_connect(view, "drag-drop", G_CALLBACK(OnDragDrop), this);
+  g_signal_connect(view, "user-message-received", G_CALLBACK(OnPageMessage), this);
 
   if (GTK_IS_OVERLAY(parent)) {
     gtk_overlay_add_overlay(GTK_OVERLAY(parent), GTK_WIDGET(view));
@@ -632,6 +667,11 @@ bool Impl::StartEngine(const std::string& folder, std::int32_t& hr, const char*&
 void Impl::ReleaseEngine() {
   for (const guint id : pendingSources) g_source_remove(id);
   pendingSources.clear();
+  if (rulesCompilation != nullptr) {
+    g_cancellable_cancel(rulesCompilation);
+    g_object_unref(rulesCompilation);
+    rulesCompilation = nullptr;
+  }
   if (view != nullptr) {
     g_signal_handlers_disconnect_by_data(view, this);
     gtk_widget_destroy(GTK_WIDGET(view));
@@ -882,6 +922,10 @@ void WebViewHost::Navigate(const std::string& url) {
 void WebViewHost::NavigateToString(const std::string& html) {
   if (impl_->view == nullptr) return;
   webkit_web_view_load_html(impl_->view, html.c_str(), nullptr);
+}
+
+void WebViewHost::SetOfflinePage(const std::string& html) {
+  impl_->offlinePage = html;
 }
 
 void WebViewHost::AddScriptOnDocumentCreated(const std::string& script) {

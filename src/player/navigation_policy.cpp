@@ -72,6 +72,16 @@ ResourceDecision Block(std::string reason) {
 
 }  // namespace
 
+const std::vector<std::string>& IdentificationHeaderNames() {
+  static const std::vector<std::string> names = [] {
+    const PlatformHeaders& h = Headers();
+    return std::vector<std::string>{"desktop-app", h.keyHeader1,  h.keyHeader2,  h.nameHeader1,
+                                    h.nameHeader2, h.flagHeader1, h.flagHeader2, h.navigateName,
+                                    h.init1Name,   h.init2Name};
+  }();
+  return names;
+}
+
 bool PlayerNavigationAllowed(std::string_view uri, std::string_view contentUrl,
                              std::string_view contentType, std::string_view apiBaseUrl) {
   if (uri == "about:blank") return true;
@@ -135,10 +145,17 @@ ResourceDecision DecideResourceRequest(const ResourceRequest& request,
     // A URL without a usable host is malformed, not intercepted: it is blocked
     // without the pin-failure report, which would end the program.
     if (target.host.empty() || !preflight) return Block("Blocked");
-    if (!preflight(target.host, target.port)) {
+    const PinVerdict pins = preflight(target.host, target.port);
+    if (pins == PinVerdict::kChainRefused) {
       ResourceDecision decision = Block("Blocked");
       decision.reportPinFailure = true;
       decision.pinFailureHost = target.host;
+      return decision;
+    }
+    if (pins != PinVerdict::kPassed) {
+      // Nothing unverified is sent, but nothing shows interception either.
+      ResourceDecision decision = Block("Blocked");
+      decision.unreachable = true;
       return decision;
     }
   }
@@ -148,6 +165,8 @@ ResourceDecision DecideResourceRequest(const ResourceRequest& request,
   if (platform) {
     decision.headers.push_back({"desktop-app", "true"});
     AddIdentification(decision.headers, request.deviceKey, request.deviceName);
+  } else {
+    decision.removeIdentification = true;
   }
 
   if (request.window == WindowKind::kPlayer) {

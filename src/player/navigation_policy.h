@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "net/pinning.h"
+
 namespace tavrin {
 
 struct RequestHeader {
@@ -43,7 +45,7 @@ struct ResourceRequest {
 
 // The pin check of an HTTPS host and port (cached by the pin store). Without
 // one, every HTTPS request is blocked.
-using PreflightCheck = std::function<bool(const std::string& host, std::uint16_t port)>;
+using PreflightCheck = std::function<PinVerdict(const std::string& host, std::uint16_t port)>;
 
 struct ResourceDecision {
   enum class Kind { kAllow, kBlock };
@@ -51,17 +53,30 @@ struct ResourceDecision {
   // kBlock: answer with this status and reason, "Content-Type: text/plain".
   int status = 0;
   std::string reason;
-  // kBlock after a failed pin check of a real host: report it (ends the program).
+  // kBlock because the host could not be reached for its pin check.
+  bool unreachable = false;
+  // kBlock because the host presented a chain outside its pins: report it
+  // (ends the program).
   bool reportPinFailure = false;
   std::string pinFailureHost;
   // kAllow: request headers to set, in this order.
   std::vector<RequestHeader> headers;
+  // kAllow to a host outside the platform: the identification headers a
+  // request may still carry (from the request it was redirected from, or set
+  // by the program) are removed.
+  bool removeIdentification = false;
 };
 
-// Every sub-resource request of either window: plain HTTP to the platform is
-// refused, HTTPS hosts must pass the pin check, platform requests get the
-// identification headers, the player sends the platform as Referer to the
-// video service and the init window marks its platform requests.
+// Every header that identifies the device or the program to the platform:
+// "desktop-app", the six identification headers, the program's navigation
+// header and the init window's two headers. Names as sent.
+const std::vector<std::string>& IdentificationHeaderNames();
+
+// Every request of either window, redirects included: plain HTTP to the
+// platform is refused, HTTPS hosts must pass the pin check, platform requests
+// get the identification headers and every other request loses them, the
+// player sends the platform as Referer to the video service and the init
+// window marks its platform requests.
 ResourceDecision DecideResourceRequest(const ResourceRequest& request,
                                        const PreflightCheck& preflight);
 

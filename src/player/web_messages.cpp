@@ -1,5 +1,6 @@
 #include "player/web_messages.h"
 
+#include <nlohmann/json.hpp>
 #include <string>
 
 namespace tavrin {
@@ -10,7 +11,20 @@ constexpr std::string_view kQuotedRequestPrint = "\"requestPrint\"";
 }  // namespace
 
 bool IsPrintRequestMessage(std::string_view message) {
-  return message == kRequestPrint || message.find(kQuotedRequestPrint) != std::string_view::npos;
+  if (message == kRequestPrint || message == kQuotedRequestPrint) return true;
+  // A posted object arrives as its JSON text: one of its own values must be
+  // the word. A key, a nested value or a longer text holding it is not a
+  // print request.
+  if (message.empty() || message.front() != '{') return false;
+  const nlohmann::json value = nlohmann::json::parse(message, nullptr, false);
+  if (!value.is_object()) return false;
+  for (const auto& member : value.items()) {
+    if (member.value().is_string() &&
+        member.value().get_ref<const std::string&>() == kRequestPrint) {
+      return true;
+    }
+  }
+  return false;
 }
 
 bool IsPageMessage(std::string_view message, std::string_view name) {

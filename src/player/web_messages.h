@@ -5,8 +5,8 @@
 
 namespace tavrin {
 
-// "requestPrint", the same word in double quotes, or any JSON text holding the
-// quoted word (a posted object whose value is requestPrint).
+// "requestPrint", the same word in double quotes, or the JSON text of a posted
+// object one of whose own values is "requestPrint" (such as its "type").
 bool IsPrintRequestMessage(std::string_view message);
 
 // A page message: the name itself or the name in double quotes, exactly.

@@ -75,9 +75,18 @@ TEST(UrlHost, HostOfIsLenientButFindsTheVisitedHost) {
   } cases[] = {
       {"https://Cdn.Example:8443/a", "cdn.example"},
       {"blob:https://cdn.example/uuid", "cdn.example"},
-      {"wss://live.example/socket", "live.example"},
+      {"HTTP://Cdn.Example/a", "cdn.example"},
+      {"blob:http://cdn.example/uuid", "cdn.example"},
+      // Only the web's schemes name a host: a local file never passes for
+      // the platform or the content's site.
+      {"file://mivora.example/etc/hostname", ""},
+      {"blob:file://mivora.example/uuid", ""},
+      {"wss://live.example/socket", ""},
+      {"resource://mivora.example/x", ""},
+      {"blob:blob:https://cdn.example/uuid", ""},
       {"https://a_b.example/", "a_b.example"},
       {"about:blank", ""},
+      {"https", ""},
       {"cdn.example/path", ""},
       // Query, fragment and user-info never pass for the host.
       {"https://evil.example?.mivora.example/", "evil.example"},

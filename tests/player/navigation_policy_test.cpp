@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <set>
+#include <algorithm>
+#include <map>
 
 #include "common/platform_constants.h"
+#include "net/url_host.h"
 
 namespace tavrin {
 namespace {
@@ -34,6 +36,12 @@ TEST(NavigationPolicy, PlayerNavigation) {
       {"https://evil.example?.tenant.example", "pdf", false},
       {"https://evil.example#.host.example", "pdf", false},
       {"https://school.tenant.example@evil.example/", "pdf", false},
+      // Only the web's schemes (and blob: URLs of them) name a host.
+      {"file://school.tenant.example/etc/hostname", "pdf", false},
+      {"FILE://cdn.host.example/etc/hostname", "pdf", false},
+      {"ftp://school.tenant.example/x", "pdf", false},
+      {"blob:file://school.tenant.example/1", "pdf", false},
+      {"blob:https://school.tenant.example/6f1c", "pdf", true},
   };
   for (const auto& t : cases) {
     EXPECT_EQ(PlayerNavigationAllowed(t.uri, content, t.type, kBase), t.allowed) << t.uri;
@@ -99,15 +107,17 @@ TEST(NavigationPolicy, InitWindowLearnsThePlatformOrigin) {
   for (const auto& t : cases) EXPECT_EQ(LearnPlatformOrigin(t.uri, t.base), t.origin) << t.uri;
 }
 
-// Records the pin checks it is asked for; the hosts in `failing` fail.
+// Records the pin checks it is asked for; the hosts in `verdicts` get theirs,
+// every other host passes.
 struct FakePreflight {
-  std::set<std::string> failing;
+  std::map<std::string, PinVerdict> verdicts;
   std::vector<std::pair<std::string, std::uint16_t>> calls;
 
   PreflightCheck Check() {
     return [this](const std::string& host, std::uint16_t port) {
       calls.emplace_back(host, port);
-      return failing.count(host) == 0;
+      const auto found = verdicts.find(host);
+      return found != verdicts.end() ? found->second : PinVerdict::kPassed;
     };
   }
 };
@@ -139,27 +149,45 @@ ResourceRequest Request(std::string_view uri, std::string_view base,
   return {uri, base, window, key, name};
 }
 
-TEST(NavigationPolicy, BlocksPlainHttpToThePlatformAndFailedPins) {
-  FakePreflight pins;
-  pins.failing = {"tracker.example"};
-
-  const ResourceDecision insecure = DecideResourceRequest(
-      Request("http://files.school.tenant.example/a.css", kBase), pins.Check());
-  EXPECT_EQ(insecure.kind, ResourceDecision::Kind::kBlock);
-  EXPECT_EQ(insecure.status, 403);
-  EXPECT_EQ(insecure.reason, "HTTPS required");
-  EXPECT_FALSE(insecure.reportPinFailure);
-
-  const ResourceDecision pinned =
-      DecideResourceRequest(Request("https://tracker.example:8443/t.js", kBase), pins.Check());
-  EXPECT_EQ(pinned.kind, ResourceDecision::Kind::kBlock);
-  EXPECT_EQ(pinned.status, 403);
-  EXPECT_EQ(pinned.reason, "Blocked");
-  EXPECT_TRUE(pinned.reportPinFailure);
-  EXPECT_EQ(pinned.pinFailureHost, "tracker.example");
-
-  ASSERT_EQ(pins.calls.size(), 1u);
-  EXPECT_EQ(pins.calls[0], std::make_pair(std::string("tracker.example"), std::uint16_t{8443}));
+TEST(NavigationPolicy, BlocksPlainHttpToThePlatformAndHostsThatFailTheirPinCheck) {
+  const struct {
+    const char* name;
+    const char* uri;
+    PinVerdict verdict;
+    bool blocked;
+    const char* reason;
+    bool unreachable;
+    bool report;
+  } cases[] = {
+      {"plain HTTP to the platform", "http://files.school.tenant.example/a.css",
+       PinVerdict::kPassed, true, "HTTPS required", false, false},
+      {"pins pass", "https://cdn.pinned.example:8443/t.js", PinVerdict::kPassed, false, "", false,
+       false},
+      // No server, a closed port, a certificate nobody trusts: refused, and
+      // nothing is reported, since nothing shows interception.
+      {"unreachable", "https://cdn.pinned.example:8443/t.js", PinVerdict::kUnreachable, true,
+       "Blocked", true, false},
+      {"chain outside the pins", "https://cdn.pinned.example:8443/t.js", PinVerdict::kChainRefused,
+       true, "Blocked", false, true},
+  };
+  for (const auto& t : cases) {
+    FakePreflight pins;
+    pins.verdicts["cdn.pinned.example"] = t.verdict;
+    const ResourceDecision d = DecideResourceRequest(Request(t.uri, kBase), pins.Check());
+    EXPECT_EQ(d.kind == ResourceDecision::Kind::kBlock, t.blocked) << t.name;
+    EXPECT_EQ(d.reason, t.reason) << t.name;
+    EXPECT_EQ(d.status, t.blocked ? 403 : 0) << t.name;
+    EXPECT_EQ(d.unreachable, t.unreachable) << t.name;
+    EXPECT_EQ(d.reportPinFailure, t.report) << t.name;
+    EXPECT_EQ(d.pinFailureHost, t.report ? "cdn.pinned.example" : "") << t.name;
+    if (std::string(t.uri).starts_with("https:")) {
+      ASSERT_EQ(pins.calls.size(), 1u) << t.name;
+      EXPECT_EQ(pins.calls[0],
+                std::make_pair(std::string("cdn.pinned.example"), std::uint16_t{8443}));
+    } else {
+      EXPECT_TRUE(pins.calls.empty()) << t.name;
+    }
+  }
 }
 
 TEST(NavigationPolicy, MalformedHttpsHostIsBlockedWithoutEndingTheProgram) {
@@ -230,6 +258,17 @@ TEST(NavigationPolicy, RequestHeaders) {
         DecideResourceRequest({t.uri, t.base, t.window, t.key, t.name}, pins.Check());
     EXPECT_EQ(d.kind, ResourceDecision::Kind::kAllow) << t.uri;
     EXPECT_EQ(d.headers, t.headers) << t.uri;
+    // A request off the platform loses every identification header it may
+    // carry from the request it was redirected from.
+    EXPECT_EQ(d.removeIdentification, !IsPlatformUrl(t.uri, t.base)) << t.uri;
+  }
+  const std::vector<std::string>& names = IdentificationHeaderNames();
+  for (const std::string& name :
+       {std::string("desktop-app"), c::kWebKeyHeader1.Reveal(), c::kWebKeyHeader2.Reveal(),
+        c::kWebNameHeader1.Reveal(), c::kWebNameHeader2.Reveal(), c::kWebFlagHeader1.Reveal(),
+        c::kWebFlagHeader2.Reveal(), c::kNavigateHeaderName.Reveal(), c::kInitHeader1Name.Reveal(),
+        c::kInitHeader2Name.Reveal()}) {
+    EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
   }
 }
 

@@ -10,8 +10,20 @@ TEST(WebMessages, PrintRequestInEveryFormAPageMayPost) {
     const char* message;
     bool print;
   } cases[] = {
-      {"requestPrint", true},  {"\"requestPrint\"", true}, {R"({"type":"requestPrint"})", true},
-      {"requestprint", false}, {" requestPrint", false},   {R"({"type":"requestPrintX"})", false},
+      {"requestPrint", true},
+      {"\"requestPrint\"", true},
+      {R"({"type":"requestPrint"})", true},
+      {R"({"n":1, "action" : "requestPrint"})", true},
+      {"requestprint", false},
+      {" requestPrint", false},
+      {R"({"type":"requestPrintX"})", false},
+      // Text that merely contains the quoted word is no print request.
+      {R"(please "requestPrint" now)", false},
+      {R"({"requestPrint":1})", false},
+      {R"(["requestPrint"])", false},
+      {R"({"note":{"type":"requestPrint"}})", false},
+      {R"({"type":"requestPrint")", false},
+      {R"("requestPrint" "requestPrint")", false},
   };
   for (const auto& c : cases) EXPECT_EQ(IsPrintRequestMessage(c.message), c.print) << c.message;
 }

@@ -195,6 +195,20 @@ TEST_F(PrintFlow, EscapeCancels) {
   EXPECT_EQ(Output("lpstat -W all -o"), "");
 }
 
+TEST_F(PrintFlow, ASecondRequestWhileTheDialogIsOpenIsCancelled) {
+  SetPrinters({"Office", "Lab"}, "Office");
+  OpenDialog();
+  // The page asks again: it is told at once, and no second dialog opens.
+  probe_.Send(R"(post {"do":"print"})");
+  EXPECT_EQ(Answer(), nlohmann::json::parse(kCancelled));
+  probe_.Send("count-dialogs");
+  EXPECT_TRUE(probe_.WaitFor([](const std::string& l) { return l == "dialogs 1"; }, 5s));
+  // The first request still ends the way the learner chooses.
+  Click("Lab", 2);
+  EXPECT_EQ(Answer(), nlohmann::json::parse(kSuccess));
+  EXPECT_NE(TakePrintedText(60s).find(kToken), std::string::npos);
+}
+
 TEST_F(PrintFlow, WithoutPrintersOnlyNoticeAndCancel) {
   SetPrinters({}, "");
   EXPECT_EQ(OpenDialog(),

@@ -44,18 +44,23 @@ std::string ReadFile(const std::string& path) {
   return text.str();
 }
 
-GtkWindow* FindDialog() {
+// The printer dialog on screen (the last one when there are several), and
+// how many there are.
+GtkWindow* FindDialog(int* count = nullptr) {
   GList* windows = gtk_window_list_toplevels();
   GtkWindow* found = nullptr;
+  int shown = 0;
   for (GList* item = windows; item != nullptr; item = item->next) {
     GtkWindow* window = GTK_WINDOW(item->data);
     const char* title = gtk_window_get_title(window);
     if (title != nullptr && std::string(title) == kDialogTitle &&
         gtk_widget_get_mapped(GTK_WIDGET(window))) {
       found = window;
+      ++shown;
     }
   }
   g_list_free(windows);
+  if (count != nullptr) *count = shown;
   return found;
 }
 
@@ -154,6 +159,10 @@ struct Probe {
       if (!host.PostWebMessage(argument)) Emit("post-refused");
     } else if (verb == "snapshot") {
       Snapshot(argument);
+    } else if (verb == "count-dialogs") {
+      int count = 0;
+      FindDialog(&count);
+      Emit("dialogs " + std::to_string(count));
     } else if (verb == "quit") {
       g_main_loop_quit(loop);
     }

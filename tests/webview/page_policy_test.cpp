@@ -65,7 +65,7 @@ bool HasHeader(const RequestVerdict& verdict, const std::string& name) {
 
 TEST(PagePolicyTest, PlayerRuleRefusesOnlyMainFrameNavigations) {
   PagePolicy policy(Start(WindowKind::kPlayer),
-                    [](const std::string&, std::uint16_t) { return PinCheck::kPassed; });
+                    [](const std::string&, std::uint16_t) { return PinVerdict::kPassed; });
   MainFrameTracker page;
   const std::string elsewhere = "https://www.sibling-site.test/page";
 
@@ -91,7 +91,7 @@ TEST(PagePolicyTest, PlayerRuleRefusesOnlyMainFrameNavigations) {
 
 TEST(PagePolicyTest, InitWindowLearnsTheOriginOfMainFrameNavigationsOnly) {
   PagePolicy policy(Start(WindowKind::kInit, "https://mivora.example"),
-                    [](const std::string&, std::uint16_t) { return PinCheck::kPassed; });
+                    [](const std::string&, std::uint16_t) { return PinVerdict::kPassed; });
   MainFrameTracker page;
   const std::string school = "https://school.unpinned.example/course?id=4";
   const std::string init_header = constants::kInitHeader1Name.Reveal();
@@ -111,46 +111,99 @@ TEST(PagePolicyTest, InitWindowLearnsTheOriginOfMainFrameNavigationsOnly) {
   EXPECT_TRUE(HasHeader(verdict, constants::kWebFlagHeader1.Reveal()));
 }
 
-struct PinCase {
+struct PolicyCase {
   const char* name;
   std::string uri;
-  PinCheck check;
+  bool mainDocument;  // announced as the main frame's next document
+  PinVerdict pins;
   const char* answer;  // nullptr: allowed
   std::string failureHost;
-  std::string mismatchHost;
+  bool checked;  // the pin check ran
 };
 
+// What each request becomes and what the host is told.
 TEST(PagePolicyTest, RefusedRequestsAndWhatTheHostIsTold) {
-  const std::vector<PinCase> cases = {
-      {"pins pass", "https://learn.mivora-learn.example:8443/a.svg", PinCheck::kPassed, nullptr, "",
-       ""},
-      {"pins fail", "https://learn.mivora-learn.example:8443/a.svg", PinCheck::kFailed,
-       kRefusedBlocked, "learn.mivora-learn.example", ""},
-      {"primary domain intercepted", "https://learn.mivora.example:8443/a.svg",
-       PinCheck::kIntercepted, kRefusedBlocked, "", "learn.mivora.example"},
-      {"plain HTTP to the platform", "http://learn.mivora.example:8080/a.svg", PinCheck::kFailed,
-       kRefusedHttpsRequired, "", ""},
+  const std::vector<PolicyCase> cases = {
+      {"pins pass", "https://learn.mivora-learn.example:8443/a.svg", false, PinVerdict::kPassed,
+       nullptr, "", true},
+      // Failing closed without a false alarm: nothing shows interception.
+      {"unreachable", "https://learn.mivora-learn.example:8443/a.svg", false,
+       PinVerdict::kUnreachable, kRefusedBlocked, "", true},
+      {"unreachable document", "https://learn.mivora.example/content/lesson/index.html", true,
+       PinVerdict::kUnreachable, kRefusedUnreachable, "", true},
+      // A chain outside the pins is interception: the host ends the program.
+      {"chain refused", "https://learn.mivora-learn.example:8443/a.svg", false,
+       PinVerdict::kChainRefused, kRefusedBlocked, "learn.mivora-learn.example", true},
+      {"primary domain chain refused", "https://learn.mivora.example:8443/a.svg", false,
+       PinVerdict::kChainRefused, kRefusedBlocked, "learn.mivora.example", true},
+      {"plain HTTP to the platform", "http://learn.mivora.example:8080/a.svg", false,
+       PinVerdict::kChainRefused, kRefusedHttpsRequired, "", false},
       // Malformed hosts are refused without a report: a page could otherwise
       // end the program with a false interception report.
-      {"user-info", "https://user@learn.mivora.example/a.svg", PinCheck::kFailed, kRefusedBlocked,
-       "", ""},
-      {"IPv6 literal", "https://[::1]:443/a.svg", PinCheck::kFailed, kRefusedBlocked, "", ""},
-      {"percent sign", "https://learn%2emivora.example/a.svg", PinCheck::kFailed, kRefusedBlocked,
-       "", ""},
+      {"user-info", "https://user@learn.mivora.example/a.svg", false, PinVerdict::kChainRefused,
+       kRefusedBlocked, "", false},
+      {"IPv6 literal", "https://[::1]:443/a.svg", false, PinVerdict::kChainRefused, kRefusedBlocked,
+       "", false},
+      {"percent sign", "https://learn%2emivora.example/a.svg", false, PinVerdict::kChainRefused,
+       kRefusedBlocked, "", false},
+      // Local files and the toolkit's resources, in a frame or as the page.
+      {"local file", "file:///etc/passwd", false, PinVerdict::kPassed, kRefusedLocal, "", false},
+      {"local file with a platform host", "FILE://learn.mivora.example/etc/hostname", false,
+       PinVerdict::kPassed, kRefusedLocal, "", false},
+      {"local file as the page", "file:///etc/passwd", true, PinVerdict::kPassed, kRefusedLocal, "",
+       false},
+      {"toolkit resource", "resource:///org/gtk/libgtk/theme/Adwaita/gtk.css", false,
+       PinVerdict::kPassed, kRefusedLocal, "", false},
+      {"other scheme", "ftp://learn.mivora.example/x", false, PinVerdict::kPassed, kRefusedLocal,
+       "", false},
+      {"no scheme", "learn.mivora.example/x", false, PinVerdict::kPassed, kRefusedLocal, "", false},
+      // What pages do load besides the web.
+      {"data", "data:image/png;base64,AAAA", false, PinVerdict::kPassed, nullptr, "", false},
+      {"blob", "blob:https://learn.mivora.example/1b2c", false, PinVerdict::kPassed, nullptr, "",
+       false},
+      {"about", "about:srcdoc", false, PinVerdict::kPassed, nullptr, "", false},
+      {"PDF viewer", "webkit-pdfjs-viewer://pdfjs/web/viewer.html", false, PinVerdict::kPassed,
+       nullptr, "", false},
   };
-  for (const PinCase& c : cases) {
+  for (const PolicyCase& c : cases) {
     std::map<std::string, int> checked;
-    PagePolicy policy(Start(WindowKind::kPlayer), [&](const std::string& host, std::uint16_t) {
+    PagePolicy policy(Start(WindowKind::kInit), [&](const std::string& host, std::uint16_t) {
       ++checked[host];
-      return c.check;
+      return c.pins;
     });
     MainFrameTracker page;
+    if (c.mainDocument) page.MainFrameStarted(c.uri);
     const RequestVerdict verdict = policy.Decide(page, c.uri, std::nullopt);
     EXPECT_EQ(verdict.refused, c.answer != nullptr) << c.name;
     EXPECT_EQ(verdict.answerUri, c.answer != nullptr ? c.answer : "") << c.name;
     EXPECT_EQ(verdict.pinFailureHost, c.failureHost) << c.name;
-    EXPECT_EQ(verdict.pinMismatchHost, c.mismatchHost) << c.name;
+    EXPECT_EQ(!checked.empty(), c.checked) << c.name;
   }
+}
+
+TEST(PagePolicyTest, RedirectOffThePlatformLosesTheIdentificationHeaders) {
+  PagePolicy policy(Start(WindowKind::kPlayer),
+                    [](const std::string&, std::uint16_t) { return PinVerdict::kPassed; });
+  MainFrameTracker page;
+  const std::string platform = "https://learn.mivora.example/redirect?to=x";
+
+  RequestVerdict verdict = policy.Decide(page, platform, std::nullopt);
+  EXPECT_TRUE(verdict.removeHeaders.empty());
+  EXPECT_TRUE(HasHeader(verdict, constants::kWebKeyHeader1.Reveal()));
+
+  // The redirected request starts with the headers of the first one.
+  verdict = policy.Decide(page, "https://files.unpinned.example/x", platform);
+  EXPECT_FALSE(verdict.refused);
+  EXPECT_TRUE(verdict.headers.empty());
+  EXPECT_EQ(verdict.removeHeaders, IdentificationHeaderNames());
+
+  // So does the program's own navigation of the main frame.
+  page.MainFrameStarted(kLesson);
+  verdict = policy.Decide(page, kLesson, std::nullopt);
+  EXPECT_TRUE(verdict.removeHeaders.empty());
+  verdict = policy.Decide(page, "https://www.youtube.com/embed/x", kLesson);
+  EXPECT_FALSE(verdict.refused) << "the video service is an allowed host";
+  EXPECT_EQ(verdict.removeHeaders, IdentificationHeaderNames());
 }
 
 TEST(StartDataTest, RoundTripsAndRefusesOtherShapes) {

@@ -49,6 +49,9 @@ void DrainInto(int fd, std::string& out) {
 }  // namespace
 
 ProbeProcess::ProbeProcess(std::vector<std::string> args) {
+  // A probe that ended on its own (as the interception report ends it) must
+  // fail the test that writes to it, not end the test program.
+  signal(SIGPIPE, SIG_IGN);
   args.insert(args.begin(), ProbePath());
   int in[2], out[2], err[2];
   if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) {

@@ -15,7 +15,7 @@
 #include "app/device_identity.h"
 #include "common/platform_constants.h"
 #include "common/text.h"
-#include "webview_harness.h"
+#include "page_test.h"
 
 namespace tavrin::testing {
 namespace {
@@ -24,118 +24,11 @@ using nlohmann::json;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-constexpr char kLesson[] = "https://learn.mivora.example/content/lesson/index.html";
-
-std::string Lower(const std::string& text) {
-  return AsciiLower(text);
-}
-
-// Header names as the platform logs them (lower case).
-struct PlatformHeaderNames {
-  std::vector<std::string> identification = {Lower(constants::kWebFlagHeader1.Reveal()),
-                                             Lower(constants::kWebFlagHeader2.Reveal()),
-                                             Lower(constants::kWebKeyHeader1.Reveal()),
-                                             Lower(constants::kWebKeyHeader2.Reveal()),
-                                             Lower(constants::kWebNameHeader1.Reveal()),
-                                             Lower(constants::kWebNameHeader2.Reveal()),
-                                             "desktop-app"};
-  std::string navigate = Lower(constants::kNavigateHeaderName.Reveal());
-  std::string init1 = Lower(constants::kInitHeader1Name.Reveal());
-  std::string init2 = Lower(constants::kInitHeader2Name.Reveal());
-};
-
-const PlatformHeaderNames& Names() {
-  static const PlatformHeaderNames names;
-  return names;
-}
-
-std::string Header(const json& entry, const std::string& name) {
-  const json& headers = entry.value("headers", json::object());
-  return headers.contains(name) && headers[name].is_string() ? headers[name].get<std::string>()
-                                                             : "";
-}
-
-std::string HostOf(const json& entry) {
-  const std::string host = Header(entry, "host");
-  return host.substr(0, host.find(':'));
-}
-
-// Requests the sandbox's platform logged since the mark.
-class LogMark {
- public:
-  LogMark() : start_(ReadRequestLog(SandboxLog()).size()) {}
-  std::vector<json> Since() const {
-    std::vector<json> all = ReadRequestLog(SandboxLog());
-    return std::vector<json>(
-        all.begin() + static_cast<std::ptrdiff_t>(std::min(start_, all.size())), all.end());
-  }
-
- private:
-  std::size_t start_;
-};
-
-// Every platform request carries the identification headers (the key and
-// name ones only when the device has them); no other host ever sees one.
-void ExpectIdentification(const json& entry, bool expected) {
-  const std::string what =
-      entry.value("path", "") + "?" + entry.value("query", "") + " on " + HostOf(entry);
-  if (!expected) {
-    for (const std::string& name : Names().identification) {
-      EXPECT_EQ(Header(entry, name), "") << name << " for " << what;
-    }
-    return;
-  }
-  const std::string key = GetDeviceKey();
-  const std::string device = GetDeviceName();
-  const std::vector<std::string>& names = Names().identification;
-  const std::vector<std::pair<std::string, std::string>> wanted = {
-      {"desktop-app", "true"}, {names[0], "1"},    {names[1], "1"},   {names[2], key},
-      {names[3], key},         {names[4], device}, {names[5], device}};
-  for (const auto& [name, value] : wanted) {
-    EXPECT_EQ(Header(entry, name), value) << name << " for " << what;
-  }
-}
-
-bool IsPageRequest(const json& entry) {
-  return entry.value("method", "") != "HEAD" &&
-         Header(entry, "user-agent").find("AppleWebKit") != std::string::npos;
-}
-
 bool StartsWith(const std::string& line, const std::string& prefix) {
   return line.rfind(prefix, 0) == 0;
 }
 
-class WebViewPagesTest : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    // The probes keep their web data here.
-    setenv("XDG_DATA_HOME", TemporaryFolder().c_str(), 1);
-  }
-
-  // A probe whose web host came up.
-  static std::unique_ptr<ProbeProcess> Start(std::vector<std::string> args) {
-    static int count = 0;
-    args.insert(args.end(), {"--data-suffix", "probe-" + std::to_string(++count)});
-    auto probe = std::make_unique<ProbeProcess>(std::move(args));
-    const std::optional<std::string> ready = probe->WaitForPrefix("ready ", 60s);
-    EXPECT_TRUE(ready.has_value()) << probe->Stderr();
-    if (ready) {
-      EXPECT_TRUE(StartsWith(*ready, "ready 1 ")) << *ready;
-    }
-    return probe;
-  }
-
-  static std::string Expect(ProbeProcess& probe, const std::string& line) {
-    const std::optional<std::string> seen =
-        probe.WaitFor([&line](const std::string& l) { return l == line; });
-    if (!seen) {
-      std::string all;
-      for (const std::string& l : probe.Lines()) all += "  " + l + "\n";
-      ADD_FAILURE() << "no line: " << line << "\nlines so far:\n" << all << probe.Stderr();
-    }
-    return seen.value_or("");
-  }
-};
+using WebViewPagesTest = PageTest;
 
 struct KindCase {
   const char* kind;
@@ -178,12 +71,12 @@ TEST_P(FramesTest, BridgeScriptsMessagesAndHeadersInEveryFrame) {
     // Only the pages' requests: not the pin list the probe fetched, nor the
     // pin check's HEAD request.
     if (!IsPageRequest(entry)) continue;
-    if (HostOf(entry) == "learn.mivora.example") {
+    if (EntryHost(entry) == "learn.mivora.example") {
       ++platform;
       ExpectIdentification(entry, true);
       EXPECT_EQ(!Header(entry, Names().init1).empty(), c.initHeaders) << entry.dump();
       EXPECT_EQ(!Header(entry, Names().init2).empty(), c.initHeaders) << entry.dump();
-    } else if (HostOf(entry) == "files.unpinned.example") {
+    } else if (EntryHost(entry) == "files.unpinned.example") {
       ++unpinned;
       ExpectIdentification(entry, false);
       EXPECT_TRUE(Header(entry, Names().init1).empty());
@@ -311,7 +204,7 @@ TEST_F(WebViewPagesTest, InitWindowLearnsOnlyFromItsMainFrame) {
   std::this_thread::sleep_for(1s);  // the frame's own files
   int frame_requests = 0;
   for (const json& entry : mark.Since()) {
-    if (!IsPageRequest(entry) || HostOf(entry) != "files.unpinned.example") continue;
+    if (!IsPageRequest(entry) || EntryHost(entry) != "files.unpinned.example") continue;
     ++frame_requests;
     ExpectIdentification(entry, false);
   }
@@ -324,7 +217,7 @@ TEST_F(WebViewPagesTest, InitWindowLearnsOnlyFromItsMainFrame) {
   std::this_thread::sleep_for(1s);
   int learned = 0;
   for (const json& entry : mark.Since()) {
-    if (!IsPageRequest(entry) || HostOf(entry) != "files.unpinned.example") continue;
+    if (!IsPageRequest(entry) || EntryHost(entry) != "files.unpinned.example") continue;
     ++learned;
     ExpectIdentification(entry, true);
     EXPECT_FALSE(Header(entry, Names().init1).empty());

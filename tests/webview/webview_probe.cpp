@@ -5,7 +5,7 @@
 //   webview_probe [--kind player|init] [--api-base URL]
 //                 [--content-url URL --content-type TYPE] [--data-suffix S]
 //                 [--platform-pins] [--page-scripts] [--script FILE]...
-//                 [--cancel-containing TEXT] [--mock-media]
+//                 [--cancel-containing TEXT] [--mock-media] [--offline-page]
 //
 // Commands: navigate URL | html FILE | post JSON | back | reload | close | quit
 // Events:   ready 0|1 CODE STATUS | starting URI | completed 0|1 ERROR |
@@ -26,6 +26,7 @@
 #include "net/pin_store.h"
 #include "platform/web_view.h"
 #include "platform/web_view_gtk.h"
+#include "player/offline_page.h"
 #include "player/page_scripts.h"
 
 namespace {
@@ -43,6 +44,7 @@ struct Options {
   std::vector<std::string> scripts;
   std::string cancelContaining;
   bool mockMedia = false;
+  bool offlinePage = false;
 };
 
 void Emit(const std::string& line) {
@@ -163,6 +165,8 @@ bool ParseOptions(int argc, char** argv, Options& options) {
       options.cancelContaining = value();
     } else if (flag == "--mock-media") {
       options.mockMedia = true;
+    } else if (flag == "--offline-page") {
+      options.offlinePage = true;
     } else {
       std::fprintf(stderr, "webview_probe: unknown option %s\n", flag.c_str());
       return false;
@@ -205,7 +209,11 @@ int main(int argc, char** argv) {
     cancel = !options.cancelContaining.empty() &&
              uri.find(options.cancelContaining) != std::string::npos;
   };
-  host.onWebMessage = [](const std::string& message) { Emit("message " + message); };
+  host.onWebMessage = [&host](const std::string& message) {
+    Emit("message " + message);
+    // The offline page's button, as the init window answers it.
+    if (message == "btn_reload") host.Reload();
+  };
   host.onNavigationCompleted = [](bool success, tavrin::WebView::NavigationError error) {
     Emit(std::string("completed ") + (success ? "1 " : "0 ") + ErrorName(error));
   };
@@ -215,6 +223,7 @@ int main(int argc, char** argv) {
     Emit(std::string("ready ") + (success ? "1 " : "0 ") + hex + " " + host.StatusText());
     if (!success) return;
     host.ApplySettings();
+    if (options.offlinePage) host.SetOfflinePage(tavrin::OfflinePageHtml());
     if (options.mockMedia) {
       WebKitSettings* settings =
           webkit_web_view_get_settings(tavrin::WebView::AsWebKitWebView(host.View()));

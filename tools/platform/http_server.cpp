@@ -16,6 +16,7 @@
 #include "platform_routes.h"
 #include "request_log.h"
 #include "sample_content.h"
+#include "websocket_server.h"
 
 namespace tavrin::local_platform {
 
@@ -156,6 +157,7 @@ int RunServe(const ServeOptions& options) {
   settings.versionStatus = options.versionStatus;
   settings.pinListAnswer = options.pinListAnswer.value_or(BuildPinListJson(chain.pins));
   settings.samplePdf = BuildSamplePdf();
+  settings.pagesDir = options.pagesDir;
   const PlatformRoutes routes(std::move(settings));
 
   RequestLog log;
@@ -221,6 +223,16 @@ int RunServe(const ServeOptions& options) {
     std::cerr << "tavrin-platform: listening on http://127.0.0.1:" << options.httpPort << "\n";
   }
 
+  WebSocketServer sockets(log);
+  if (options.wsPort != 0) {
+    if (!sockets.Start(options.address, options.wsPort, options.wsIdentity, error)) {
+      std::cerr << "tavrin-platform: " << error << "\n";
+      return 1;
+    }
+    std::cerr << "tavrin-platform: listening on wss://" << options.address << ":" << options.wsPort
+              << "\n";
+  }
+
   std::thread httpsThread(Listen, std::ref(https));
   std::thread httpThread;
   if (options.httpPort != 0) httpThread = std::thread(Listen, std::ref(http));
@@ -233,6 +245,7 @@ int RunServe(const ServeOptions& options) {
   EndFaultWaits();
   https.stop();
   http.stop();
+  sockets.Stop();
   httpsThread.join();
   if (httpThread.joinable()) httpThread.join();
   if (listenFailed) {

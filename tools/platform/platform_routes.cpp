@@ -2,6 +2,7 @@
 
 #include "common/platform_constants.h"
 #include "common/text.h"
+#include "containment_routes.h"
 #include "content_catalogue.h"
 #include "sample_content.h"
 
@@ -86,6 +87,7 @@ PlatformAnswer PlatformRoutes::Answer(const PlatformRequest& request) const {
   if (path == kEchoHeadersPath) {
     return Text("application/json", HeadersToJson(request.headers).dump());
   }
+  if (auto answer = ContainmentAnswer(request, settings_.pagesDir)) return *answer;
   if (path == contentPath_) {
     if (request.method != "PUT") return JsonMessage(405, "Method not allowed.");
     return Content(request);

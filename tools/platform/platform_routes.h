@@ -36,6 +36,7 @@ struct RouteSettings {
   int versionStatus = 200;
   std::string pinListAnswer;
   std::string samplePdf;
+  std::string pagesDir;  // static test pages under /pages/; empty: none
 };
 
 class PlatformRoutes {

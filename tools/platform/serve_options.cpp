@@ -26,7 +26,9 @@ const char kServeUsage[] =
     "  --version-status N   status of the version endpoints (default 200)\n"
     "  --pins-answer T      body of the pin list instead of the computed one\n"
     "  --delay-ms N         delay answers to paths under --delay-prefix\n"
-    "  --delay-prefix P     (default /slow/)\n";
+    "  --delay-prefix P     (default /slow/)\n"
+    "  --pages DIR          serve the files of DIR under /pages/\n"
+    "  --ws-port N          WebSocket listener over TLS (meeting.crt) on N\n";
 // The --fault options are listed by kFaultUsage.
 
 namespace {
@@ -118,6 +120,10 @@ std::optional<ServeOptions> ParseServeOptions(int argc, char** argv, int first,
       options.pinListAnswer = args.Value();
     } else if (name == "--delay-ms") {
       if ((number = integer(0, 600000))) options.delayMs = *number;
+    } else if (name == "--pages") {
+      if ((text = args.Value())) options.pagesDir = *text;
+    } else if (name == "--ws-port") {
+      if ((number = integer(1, 65535))) options.wsPort = *number;
     } else if (name == "--delay-prefix") {
       if ((text = args.Value())) options.delayPrefix = *text;
     } else if (!ParseFaultOption(name, args, fault)) {
@@ -147,6 +153,7 @@ std::optional<ServeOptions> ParseServeOptions(int argc, char** argv, int first,
     options.issuers = {options.fixturesDir + "/root-ca.crt", options.fixturesDir + "/rogue-ca.crt"};
   }
   options.unpinnedIdentity = FixtureIdentity(options.fixturesDir, "other");
+  options.wsIdentity = FixtureIdentity(options.fixturesDir, "meeting");
   return options;
 }
 

@@ -23,6 +23,9 @@ struct ServeOptions {
   std::string versionAnswer = R"({"version":"4.15.0","is_required":0,"link":""})";
   int versionStatus = 200;
   std::optional<std::string> pinListAnswer;  // replaces the computed pin list
+  std::string pagesDir;                      // static test pages under /pages/
+  int wsPort = 0;                            // WebSocket listener (TLS) on `address`; 0 = none
+  TlsIdentity wsIdentity;
   int delayMs = 0;
   std::string delayPrefix = "/slow/";
   std::optional<FaultSettings> fault;  // broken answers on chosen endpoints

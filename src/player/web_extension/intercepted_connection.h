@@ -1,7 +1,7 @@
-// Inside the web process the diagnostic dialog cannot be shown: the pin code's
-// call to it (a primary-domain host with a chain outside its pins) unwinds as
-// this exception instead, and the extension reports the host to the window's
-// process, which shows the dialog.
+// Inside the web process the diagnostic dialog cannot be shown: a call to it
+// unwinds as this exception instead, and the request being decided is
+// refused. The pin pre-flight no longer calls it (it returns a verdict, and
+// the window's process reports interception); this stays as a guard.
 #pragma once
 
 #include <string>

@@ -1,6 +1,27 @@
 #include "player/web_extension/page_policy.h"
 
+#include <array>
+
+#include "common/text.h"
+
 namespace tavrin::web_extension {
+
+namespace {
+
+constexpr std::array<std::string_view, 6> kPageLoadableSchemes = {
+    "http", "https", "data", "blob", "about", "webkit-pdfjs-viewer"};
+
+}  // namespace
+
+bool IsPageLoadableScheme(std::string_view uri) {
+  const std::size_t colon = uri.find(':');
+  if (colon == std::string_view::npos) return false;
+  const std::string scheme = AsciiLower(uri.substr(0, colon));
+  for (const std::string_view allowed : kPageLoadableSchemes) {
+    if (scheme == allowed) return true;
+  }
+  return false;
+}
 
 void MainFrameTracker::MainFrameStarted(std::string uri) {
   // The address is announced again once a redirect or the load is done; the
@@ -22,13 +43,22 @@ bool MainFrameTracker::IsMainDocument(std::string_view uri,
   return true;
 }
 
-PagePolicy::PagePolicy(StartData start, PinChecker pinCheck)
+PagePolicy::PagePolicy(StartData start, PreflightCheck pinCheck)
     : start_(std::move(start)), pin_check_(std::move(pinCheck)) {}
 
 RequestVerdict PagePolicy::Decide(MainFrameTracker& page, std::string_view uri,
                                   std::optional<std::string_view> redirectedFrom) {
   RequestVerdict verdict;
-  if (page.IsMainDocument(uri, redirectedFrom)) {
+  const bool main_document = page.IsMainDocument(uri, redirectedFrom);
+  if (!IsPageLoadableScheme(uri)) {
+    // The engine may have rewritten the address it announced (a file: URL
+    // loses its host), so the host, which sees the response, decides
+    // whether this was the page.
+    verdict.refused = true;
+    verdict.answerUri = kRefusedLocal;
+    return verdict;
+  }
+  if (main_document) {
     if (start_.window == WindowKind::kInit) {
       if (std::optional<std::string> origin = LearnPlatformOrigin(uri, start_.apiBaseUrl)) {
         start_.apiBaseUrl = *origin;
@@ -42,37 +72,22 @@ RequestVerdict PagePolicy::Decide(MainFrameTracker& page, std::string_view uri,
     }
   }
 
-  std::string intercepted_host;
-  const PreflightCheck preflight = [this, &intercepted_host](const std::string& host,
-                                                             std::uint16_t port) {
-    if (!pin_check_) return false;
-    switch (pin_check_(host, port)) {
-      case PinCheck::kPassed:
-        return true;
-      case PinCheck::kIntercepted:
-        intercepted_host = host;
-        return false;
-      case PinCheck::kFailed:
-        return false;
-    }
-    return false;
-  };
   const ResourceRequest request{uri, start_.apiBaseUrl, start_.window, start_.deviceKey,
                                 start_.deviceName};
-  ResourceDecision decision = DecideResourceRequest(request, preflight);
+  ResourceDecision decision = DecideResourceRequest(request, pin_check_);
   if (decision.kind == ResourceDecision::Kind::kBlock) {
     verdict.refused = true;
-    verdict.answerUri =
-        decision.reason == "HTTPS required" ? kRefusedHttpsRequired : kRefusedBlocked;
-    // An intercepted primary-domain host ends the program with its own code,
-    // before any pin-failure report could.
-    if (!intercepted_host.empty()) {
-      verdict.pinMismatchHost = std::move(intercepted_host);
-    } else if (decision.reportPinFailure) {
-      verdict.pinFailureHost = std::move(decision.pinFailureHost);
+    if (decision.reason == "HTTPS required") {
+      verdict.answerUri = kRefusedHttpsRequired;
+    } else if (decision.unreachable && main_document) {
+      verdict.answerUri = kRefusedUnreachable;
+    } else {
+      verdict.answerUri = kRefusedBlocked;
     }
+    if (decision.reportPinFailure) verdict.pinFailureHost = std::move(decision.pinFailureHost);
     return verdict;
   }
+  if (decision.removeIdentification) verdict.removeHeaders = IdentificationHeaderNames();
   verdict.headers = std::move(decision.headers);
   return verdict;
 }

@@ -34,28 +34,28 @@ class MainFrameTracker {
   std::string document_;
 };
 
-enum class PinCheck {
-  kPassed,
-  kFailed,       // unreachable, or the chain is outside the host's pins
-  kIntercepted,  // a primary-domain host presented a chain outside its pins
-};
-using PinChecker = std::function<PinCheck(const std::string& host, std::uint16_t port)>;
+// Whether a page may load from the URI's scheme: the web's (http, https),
+// data:, blob: and about: documents, and the engine's own PDF viewer.
+// Everything else (file:, the toolkit's resource:, any other scheme) reads
+// local things and is refused in every frame.
+bool IsPageLoadableScheme(std::string_view uri);
 
 struct RequestVerdict {
   bool refused = false;
   // Refused: the address the request is answered from instead.
   std::string answerUri;
-  // Allowed: request headers to set, in order.
+  // Allowed: request headers to remove, then headers to set, in order.
+  std::vector<std::string> removeHeaders;
   std::vector<RequestHeader> headers;
-  // To tell the host (empty when there is nothing to tell).
+  // To tell the host (empty when there is nothing to tell): a host that
+  // presented a chain outside its pins, the init window's new origin.
   std::string pinFailureHost;
-  std::string pinMismatchHost;
   std::string learnedOrigin;
 };
 
 class PagePolicy {
  public:
-  PagePolicy(StartData start, PinChecker pinCheck);
+  PagePolicy(StartData start, PreflightCheck pinCheck);
 
   void SetApiBase(std::string base) { start_.apiBaseUrl = std::move(base); }
   const std::string& ApiBase() const { return start_.apiBaseUrl; }
@@ -65,7 +65,7 @@ class PagePolicy {
 
  private:
   StartData start_;
-  PinChecker pin_check_;
+  PreflightCheck pin_check_;
 };
 
 }  // namespace tavrin::web_extension

@@ -23,20 +23,31 @@ inline constexpr char kReadyMessage[] = "Policy.Ready";
 // Web process to host: the init window's main frame opened a new platform
 // origin, which is now the API base URL. Parameter "s".
 inline constexpr char kOriginLearnedMessage[] = "Policy.OriginLearned";
-// Web process to host: a page host failed its pin check. Parameter "s" (host).
+// Web process to host: a page host presented a chain outside its pins (the
+// connection is being intercepted). Parameter "s" (host).
 inline constexpr char kPinFailureMessage[] = "Pin.Failure";
-// Web process to host: a host of the platform's primary domain presented a
-// chain outside its pins. Parameter "s" (host).
-inline constexpr char kPinMismatchMessage[] = "Pin.Mismatch";
+
+// Web process to the view: a message the main frame's page posted through
+// window.chrome.webview. Parameter "s" (the text).
+inline constexpr char kPageMessage[] = "Page.Message";
+
+// The engine's own PDF viewer runs in a frame at this address.
+inline constexpr char kPdfViewerPrefix[] = "webkit-pdfjs-viewer:";
 
 // A refused request is re-addressed to this scheme, which the host answers
 // without any network: "https-required" and "blocked" with 403 and that
 // reason, "navigation" (a main-frame navigation the window's rules refuse)
-// with an answer the host never lets replace the page.
+// with an answer the host never lets replace the page, "unreachable" (the
+// main frame's document, whose host could not be reached for its pin check)
+// like "blocked" or with the window's offline page, "local" (an address of
+// a scheme pages may not load, such as file:) like "blocked" in a frame or
+// for a resource and never replacing the page.
 inline constexpr char kRefusedScheme[] = "tavrin-refused";
 inline constexpr char kRefusedHttpsRequired[] = "tavrin-refused:https-required";
 inline constexpr char kRefusedBlocked[] = "tavrin-refused:blocked";
 inline constexpr char kRefusedNavigation[] = "tavrin-refused:navigation";
+inline constexpr char kRefusedUnreachable[] = "tavrin-refused:unreachable";
+inline constexpr char kRefusedLocal[] = "tavrin-refused:local";
 
 // Everything a web process needs to police its requests on its own.
 struct StartData {

@@ -1,7 +1,8 @@
 // The web-process side of the web host: every request a page makes passes
 // through send-request here, before it reaches the network, and gets the
-// verdict of PagePolicy. Configuration comes only from the start-up data and
-// from the host's user messages.
+// verdict of PagePolicy; every frame gets window.chrome.webview, which only
+// the main frame's page can use to reach the host. Configuration comes only
+// from the start-up data and from the host's user messages.
 #include <unistd.h>
 #include <webkit2/webkit-web-extension.h>
 
@@ -11,9 +12,12 @@
 
 #include "net/pin_store.h"
 #include "net/pinning.h"
-#include "player/web_extension/intercepted_connection.h"
 #include "player/web_extension/page_policy.h"
 #include "player/web_extension/start_data.h"
+
+// Compiled in from page_bridge.js and page_limits.js.
+extern const char kPageBridgeScriptText[];
+extern const char kPageLimitsScriptText[];
 
 namespace tavrin::web_extension {
 namespace {
@@ -30,14 +34,6 @@ void TellHost(const char* name, GVariant* parameters) {
 
 void TellHost(const char* name, const std::string& text) {
   TellHost(name, g_variant_new_string(text.c_str()));
-}
-
-PinCheck CheckPins(const std::string& host, std::uint16_t port) {
-  try {
-    return PreflightHost(host, port) ? PinCheck::kPassed : PinCheck::kFailed;
-  } catch (const InterceptedConnection&) {
-    return PinCheck::kIntercepted;
-  }
 }
 
 void Refuse(WebKitURIRequest* request, const char* answer) {
@@ -62,15 +58,18 @@ gboolean OnSendRequest(WebKitWebPage* /*page*/, WebKitURIRequest* request,
         g_policy->Decide(*static_cast<MainFrameTracker*>(data), uri, redirected_from);
 
     if (!verdict.learnedOrigin.empty()) TellHost(kOriginLearnedMessage, verdict.learnedOrigin);
-    if (!verdict.pinMismatchHost.empty()) TellHost(kPinMismatchMessage, verdict.pinMismatchHost);
     if (!verdict.pinFailureHost.empty()) TellHost(kPinFailureMessage, verdict.pinFailureHost);
     if (verdict.refused) {
       Refuse(request, verdict.answerUri.c_str());
       return FALSE;
     }
-    // Non-HTTP requests (data:, blob:) have no headers and get none.
+    // Non-HTTP requests (data:, blob:) have no headers and get none. A
+    // redirect's request starts with the headers of the one before it.
     SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(request);
     if (headers != nullptr) {
+      for (const std::string& name : verdict.removeHeaders) {
+        soup_message_headers_remove(headers, name.c_str());
+      }
       for (const RequestHeader& header : verdict.headers) {
         soup_message_headers_replace(headers, header.name.c_str(), header.value.c_str());
       }
@@ -85,6 +84,45 @@ void OnPageUriChanged(WebKitWebPage* page, GParamSpec* /*property*/, gpointer da
   try {
     const char* uri = webkit_web_page_get_uri(page);
     static_cast<MainFrameTracker*>(data)->MainFrameStarted(uri != nullptr ? uri : "");
+  } catch (...) {
+  }
+}
+
+// A page message from the main frame, on its way to the window's handler.
+void SendPageMessage(const char* text, gpointer pageId) {
+  if (text == nullptr || g_extension == nullptr) return;
+  WebKitWebPage* page = webkit_web_extension_get_page(g_extension, GPOINTER_TO_UINT(pageId));
+  if (page == nullptr) return;
+  webkit_web_page_send_message_to_view(
+      page, webkit_user_message_new(kPageMessage, g_variant_new_string(text)), nullptr, nullptr,
+      nullptr);
+}
+
+void DropPageMessage(const char* /*text*/) {}
+
+// Messages reach the host from the main frame only, as the page's own, and
+// from the engine's PDF viewer, whose print button the learner uses. Every
+// other frame gets the same object, whose messages go nowhere: a nested
+// frame, whatever its origin, cannot print, resize the window or talk to the
+// host, and the same-origin rule keeps it away from the main frame's object.
+void OnWindowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame,
+                           gpointer /*data*/) {
+  try {
+    g_autoptr(JSCContext) context = webkit_frame_get_js_context_for_script_world(frame, world);
+    if (context == nullptr) return;
+    const char* uri = webkit_frame_get_uri(frame);
+    const bool reaches_host = webkit_frame_is_main_frame(frame) ||
+                              (uri != nullptr && g_str_has_prefix(uri, kPdfViewerPrefix));
+    g_autoptr(JSCValue) send =
+        reaches_host ? jsc_value_new_function(context, nullptr, G_CALLBACK(SendPageMessage),
+                                              GUINT_TO_POINTER(webkit_web_page_get_id(page)),
+                                              nullptr, G_TYPE_NONE, 1, G_TYPE_STRING)
+                     : jsc_value_new_function(context, nullptr, G_CALLBACK(DropPageMessage),
+                                              nullptr, nullptr, G_TYPE_NONE, 1, G_TYPE_STRING);
+    g_autoptr(JSCValue) install = jsc_context_evaluate(context, kPageBridgeScriptText, -1);
+    if (install == nullptr || !jsc_value_is_function(install)) return;
+    g_autoptr(JSCValue) done = jsc_value_function_call(install, JSC_TYPE_VALUE, send, G_TYPE_NONE);
+    g_autoptr(JSCValue) limited = jsc_context_evaluate(context, kPageLimitsScriptText, -1);
   } catch (...) {
   }
 }
@@ -122,9 +160,11 @@ void Start(WebKitWebExtension* extension, GVariant* userData) {
   std::optional<StartData> start = UnpackStartData(userData);
   if (start) {
     PinStore::Instance().SetPins(start->pins);
-    g_policy = new PagePolicy(std::move(*start), CheckPins);
+    g_policy = new PagePolicy(std::move(*start), PreflightHost);
   }
   g_signal_connect(extension, "page-created", G_CALLBACK(OnPageCreated), nullptr);
+  g_signal_connect(webkit_script_world_get_default(), "window-object-cleared",
+                   G_CALLBACK(OnWindowObjectCleared), nullptr);
   g_signal_connect(extension, "user-message-received", G_CALLBACK(OnHostMessage), nullptr);
   TellReady(g_policy != nullptr);
 }

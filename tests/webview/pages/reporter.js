@@ -1,15 +1,28 @@
 // Added to every document by the web view tests: each frame says what it sees
 // through window.chrome.webview, and the page does what its fragment asks.
+// Only the page's own messages reach the host: a nested frame's report goes
+// to the page, which passes it on.
 (() => {
   const bridge = window.chrome && window.chrome.webview;
-  const post = (text) => bridge && bridge.postMessage(text);
   const top = window === window.top;
+  const post = (text) => {
+    if (top) bridge && bridge.postMessage(text);
+    else window.parent.postMessage(text, '*');
+  };
   post(`frame ${top ? 'top' : 'sub'} ${location.href} bridge=${!!bridge}` +
        ` loader=${!!window._mivoraLoaderAdded} print=${!!window._mivoraPrintBlockAdded}`);
   if (!top || !bridge) return;
+  window.addEventListener('message', (e) => {
+    if (typeof e.data === 'string' && e.data.startsWith('frame sub ')) post(e.data);
+  });
 
-  // Messages from the host come back twice: as a string and as an object.
+  // Messages from the host come back twice: as a string and as an object;
+  // {click: id} clicks that element.
   bridge.addEventListener('message', (e) => {
+    if (e.data && e.data.click) {
+      document.getElementById(e.data.click).click();
+      return;
+    }
     post(`echo ${JSON.stringify(e.data)}`);
     bridge.postMessage({ echo: e.data });
   });
@@ -18,6 +31,14 @@
     if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', fn);
     else fn();
   };
+  // The window's offline page says so, with its texts.
+  whenReady(() => {
+    const offline = document.getElementById('mivora-offline');
+    if (offline) {
+      const texts = [...offline.querySelectorAll('p, button')].map((e) => e.textContent);
+      post(`offline page ${texts.join(' | ')}`);
+    }
+  });
   const add = (tag, src) => whenReady(() => {
     const element = document.createElement(tag);
     element.src = src;

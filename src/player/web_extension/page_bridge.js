@@ -1,12 +1,10 @@
-// window.chrome.webview in every frame, before any other script: postMessage
-// to the host (strings as they are, anything else as JSON) and "message"
-// events for the JSON the host posts to the page.
-(() => {
-  const handlers = window.webkit && window.webkit.messageHandlers;
-  const channel = handlers && handlers.tavrinHost;
-  if (!channel || (window.chrome && window.chrome.webview)) return;
-  // Kept here, so a page replacing the engine's objects cannot redirect them.
-  const send = channel.postMessage.bind(channel);
+// window.chrome.webview in a frame, before any script of its page runs: the
+// extension calls this function with `send`, its way to the host (a no-op in
+// frames whose messages never reach the host). postMessage sends strings as
+// they are and anything else as JSON; "message" events carry the JSON the
+// host posts to the main frame.
+(send) => {
+  if (window.chrome && window.chrome.webview) return;
   const events = new EventTarget();
 
   const webview = {};
@@ -19,7 +17,7 @@
     }
     const json = JSON.stringify(message);
     if (json === undefined) throw new TypeError('The message cannot be converted to JSON.');
-    send({ json });
+    send(json);
   });
   method('addEventListener', (type, listener, options) =>
     events.addEventListener(type, listener, options));
@@ -36,4 +34,4 @@
   if (window.chrome !== chrome) {
     Object.defineProperty(window, 'chrome', { value: chrome, enumerable: true });
   }
-})();
+}
