@@ -5,7 +5,6 @@
 
 #include "app/bench_trace.h"
 #include "app/command_line.h"
-#include "app/device_identity.h"
 #include "app/host_shutdown.h"
 #include "app/instance_name.h"
 #include "app/log_line.h"
@@ -23,16 +22,17 @@
 #include "net/pinning.h"
 #include "net/version_check.h"
 #include "net/version_info.h"
+#include "platform/device_identity.h"
 #include "platform/dialogs.h"
 #include "platform/display.h"
 #include "platform/instance_lock.h"
 #include "platform/main_loop.h"
+#include "platform/module_path.h"
 #include "platform/scheme_registration.h"
 #include "platform/shutdown_hook.h"
 #include "platform/splash.h"
 #include "platform/top_level_window.h"
 #include "update/download_url.h"
-#include "update/module_path.h"
 
 namespace tavrin {
 
@@ -84,7 +84,7 @@ void RegisterScheme(const AppContext& app) {
   platform::SchemeRegistration registration;
   registration.scheme = app.schemeName;
   registration.description = kSchemeDescription;
-  registration.executablePath = GetModulePath();
+  registration.executablePath = platform::GetModulePath();
   registration.iconName = kAppIconName;
   registration.iconFiles = AppIconFiles();
   platform::RegisterUrlScheme(registration);
@@ -133,7 +133,7 @@ int RunApplication(const std::vector<std::string>& args) {
     return 1;
   }
 
-  if (GetDeviceKey().empty()) {
+  if (platform::GetDeviceKey().empty()) {
     platform::CloseSplash();
     ShowBox(platform::MessageIcon::kError, app.displayName, kDeviceInfoText);
     return 1;
@@ -180,7 +180,7 @@ int RunApplication(const std::vector<std::string>& args) {
         return 1;
       }
       ShowDiagnosticDialogAndExit(kLinkErrorTitle, kLinkErrorEnglish, kLinkErrorArabic,
-                                  BuildDiagnosticCode(reason, GetDeviceKey()));
+                                  BuildDiagnosticCode(reason, platform::GetDeviceKey()));
     }
 
     const VersionInfo second = CheckAppVersion(CurrentVersionNumber(), app.ApiBaseUrl());

@@ -8,9 +8,9 @@
 #include "diag/diagnostic_dialog.h"
 #include "platform/clipboard.h"
 #include "platform/dialogs.h"
+#include "platform/module_path.h"
 #include "platform/process_launch.h"
 #include "platform/shutdown_hook.h"
-#include "update/module_path.h"
 
 namespace tavrin {
 
@@ -24,7 +24,7 @@ void ShowDiagnosticDialogAndExit(const std::string& title, const std::string& en
   platform::RunShutdownHookOnce();
 
   bool started = false;
-  const std::string root = InstallRoot();
+  const std::string root = platform::InstallRoot();
   if (!root.empty()) {
     const std::string helper = layout::Under(root, layout::kHelperFolder) + "/" + kHelperName;
     started = platform::LaunchDetached({helper, title, englishMessage, arabicMessage, code});

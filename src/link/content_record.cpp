@@ -6,6 +6,7 @@
 
 #include "common/platform_constants.h"
 #include "common/text.h"
+#include "common/url_reading.h"
 
 namespace tavrin {
 
@@ -53,12 +54,6 @@ bool ReadScriptId(const Json& doc, const std::string& name, std::int32_t& field)
 }
 
 }  // namespace
-
-std::string BuildBaseUrl(std::string_view server) {
-  std::string base = StripTrailingSlashes(server);
-  if (base.empty() || Contains(base, "://")) return base;
-  return "https://" + base;
-}
 
 std::string BuildContentRequestUrl(std::string_view server) {
   return BuildBaseUrl(server) + constants::kContentPath.Reveal();

@@ -18,11 +18,7 @@ struct ContentRecord {
   std::int32_t embedScriptId = 1;
 };
 
-// The server value as a base URL: trailing '/' and '\' removed, "https://"
-// added when it names no scheme. Empty stays empty.
-std::string BuildBaseUrl(std::string_view server);
-
-// BuildBaseUrl + the content path.
+// BuildBaseUrl (common/url_reading.h) + the content path.
 std::string BuildContentRequestUrl(std::string_view server);
 
 // Form body of the content request. The values go in as decrypted, without

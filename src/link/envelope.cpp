@@ -3,8 +3,8 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
+#include "common/codecs.h"
 #include "common/text.h"
-#include "link/codecs.h"
 #include "platform/crypto.h"
 
 namespace tavrin {

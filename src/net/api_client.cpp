@@ -3,12 +3,12 @@
 #include <stdexcept>
 #include <vector>
 
-#include "app/device_identity.h"
 #include "common/app_context.h"
 #include "common/platform_constants.h"
 #include "common/text.h"
+#include "net/host_rules.h"
 #include "net/pinning.h"
-#include "net/url_host.h"
+#include "platform/device_identity.h"
 
 namespace tavrin {
 
@@ -37,12 +37,12 @@ void AddIdentificationHeaders(std::map<std::string, std::string>& headers) {
   headers["desktop-app"] = "true";
   headers[c::kWebFlagHeader1.Reveal()] = "1";
   headers[c::kWebFlagHeader2.Reveal()] = "1";
-  const std::string key = GetDeviceKey();
+  const std::string key = platform::GetDeviceKey();
   if (!key.empty()) {
     headers[c::kWebKeyHeader1.Reveal()] = key;
     headers[c::kSecondKeyHeader.Reveal()] = key;
   }
-  const std::string name = GetDeviceName();
+  const std::string name = platform::GetDeviceName();
   if (!name.empty()) {
     headers[c::kWebNameHeader1.Reveal()] = name;
     headers[c::kSecondNameHeader.Reveal()] = name;
@@ -63,7 +63,7 @@ std::optional<platform::RequestUrl> ReadRequestUrl(std::string_view url) {
   if (parsed->host().size() > kMaxHostChars || parsed->target().size() > kMaxPathChars) {
     return std::nullopt;
   }
-  const HostAndPort strict = ExtractHostAndPort(url);
+  const HostAndPort strict = StrictHostAndPortOf(url);
   if (strict.host.empty() || strict.host != parsed->host() || strict.port != parsed->port()) {
     return std::nullopt;
   }

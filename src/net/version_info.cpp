@@ -7,7 +7,7 @@
 
 #include "common/app_context.h"
 #include "common/platform_constants.h"
-#include "link/content_record.h"
+#include "common/url_reading.h"
 
 namespace tavrin {
 

@@ -11,7 +11,7 @@
 #include <optional>
 #include <stdexcept>
 
-#include "link/codecs.h"
+#include "common/codecs.h"
 
 namespace tavrin {
 namespace {

@@ -8,8 +8,8 @@
 #include <stdexcept>
 
 #include "common/app_context.h"
+#include "common/codecs.h"
 #include "common/platform_constants.h"
-#include "link/codecs.h"
 #include "link/content_page.h"
 #include "link/content_record.h"
 #include "link/envelope.h"
