@@ -16,7 +16,8 @@
 #include "common/app_context.h"
 #include "diag/diagnostic_code.h"
 #include "diag/diagnostic_dialog.h"
-#include "link/link_payload.h"
+#include "diag/diagnostic_dialog_gui.h"
+#include "diag/interception_dialog.h"
 #include "link/parse_scheme_args.h"
 #include "net/pin_store.h"
 #include "net/pinning.h"
@@ -90,6 +91,32 @@ void RegisterScheme(const AppContext& app) {
   platform::RegisterUrlScheme(registration);
 }
 
+// A request that found the platform's connection intercepted ends the
+// program; any other failure is the caller's.
+template <typename T>
+const Result<T>& EndIfIntercepted(const Result<T>& result) {
+  if (!result && result.error().code == ErrorCode::kPinMismatch) {
+    ShowInterceptionDialogAndExit(result.error().message);
+  }
+  return result;
+}
+
+// A link that could not be read: the platform's message in a box (exit code
+// 1), or the diagnostic dialog with the reason in its code.
+int ReportLinkFailure(const LinkFailure& failure) {
+  switch (failure.kind) {
+    case LinkFailureKind::kIntercepted:
+      ShowInterceptionDialogAndExit(failure.text);
+    case LinkFailureKind::kPlatformMessage:
+      ShowBox(platform::MessageIcon::kWarning, kServerErrorTitle, failure.text, true);
+      return 1;
+    default:
+      ShowDiagnosticDialogAndExit(
+          kLinkErrorTitle, kLinkErrorEnglish, kLinkErrorArabic,
+          BuildDiagnosticCode(LinkFailureReason(failure), platform::GetDeviceKey()));
+  }
+}
+
 std::vector<std::string> IconPaths() {
   std::vector<std::string> paths;
   for (const auto& [size, path] : AppIconFiles()) paths.push_back(path);
@@ -101,6 +128,7 @@ std::vector<std::string> IconPaths() {
 int RunApplication(const std::vector<std::string>& args) {
   // The toolkit comes up first; whether a display was found is only acted on
   // at the graphical-session check below.
+  SetDiagnosticPresenter(PresentWithDialogHelper);
   platform::OpenGraphicalSession();
   platform::MarkMainThread();
   platform::SetShutdownHook(RequestShutdown);
@@ -144,16 +172,13 @@ int RunApplication(const std::vector<std::string>& args) {
   LogLine("Step 7: Initializing SSL pinning defaults");
   PinStore::Instance().SetPins(DefaultPins());
   LogLine("Step 7: Loading dynamic pins synchronously");
-  try {
-    // A failed load keeps the built-in pins; start-up goes on either way.
-    LoadDynamicPins();
-    LogLine("Step 7: Dynamic pins loaded OK");
-  } catch (...) {
-    LogLine("Step 7: Dynamic pins FAILED (exception)");
-  }
+  // A failed load keeps the built-in pins; start-up goes on either way.
+  EndIfIntercepted(LoadDynamicPins());
+  LogLine("Step 7: Dynamic pins loaded OK");
 
   LogLine("Step 7B: Checking app version...");
-  const VersionInfo version = CheckAppVersion(CurrentVersionNumber(), "");
+  const VersionInfo version =
+      EndIfIntercepted(CheckAppVersion(CurrentVersionNumber(), "")).value_or(VersionInfo{});
   LogLine(std::string("Step 7B: Version check done. hasUpdate=") + (version.hasUpdate ? "1" : "0"));
   if (HandOverToUpdate(version)) return 0;
 
@@ -172,18 +197,12 @@ int RunApplication(const std::vector<std::string>& args) {
     frame.window = CreateTopLevelWindow(kFrameWidth, kFrameHeight, "TavrinWindow");
     if (frame.window) platform::DrainPendingEvents();
 
-    std::string reason;
-    if (!ParseSchemeArgs(link, reason)) {
-      if (reason.starts_with(link_reason::kServerPrefix)) {
-        ShowBox(platform::MessageIcon::kWarning, kServerErrorTitle,
-                reason.substr(link_reason::kServerPrefix.size()), true);
-        return 1;
-      }
-      ShowDiagnosticDialogAndExit(kLinkErrorTitle, kLinkErrorEnglish, kLinkErrorArabic,
-                                  BuildDiagnosticCode(reason, platform::GetDeviceKey()));
-    }
+    const LinkResult<void> parsed = ParseSchemeArgs(link, app);
+    if (!parsed) return ReportLinkFailure(parsed.error());
 
-    const VersionInfo second = CheckAppVersion(CurrentVersionNumber(), app.ApiBaseUrl());
+    const VersionInfo second =
+        EndIfIntercepted(CheckAppVersion(CurrentVersionNumber(), app.ApiBaseUrl()))
+            .value_or(VersionInfo{});
     if (HandOverToUpdate(second)) return 0;
     BenchMark("link-resolved");
     if (!CreatePlayerWindow(frame)) return 1;

@@ -29,9 +29,9 @@ std::string BuildContentRequestBody(std::string_view credential, std::string_vie
 // member has the wrong type; missing or null members keep their defaults.
 std::optional<ContentRecord> ParseContentRecord(std::string_view body);
 
-// For a failed answer: errorText becomes the string "message" of a JSON error
-// body; if it is still empty then, it becomes the response's transport error.
-void ReadContentErrorText(std::string_view body, std::string_view responseError,
-                          std::string& errorText);
+// For a failed answer: the string "message" of a JSON error body when it is
+// not empty, else the response's transport error (empty once a status was
+// read).
+std::string ContentErrorText(std::string_view body, std::string_view responseError);
 
 }  // namespace tavrin

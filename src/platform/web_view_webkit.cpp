@@ -23,10 +23,10 @@
 #include <set>
 #include <thread>
 
+#include "app/interception_report.h"
 #include "common/app_context.h"
 #include "common/install_layout.h"
 #include "net/host_rules.h"
-#include "net/pinning.h"
 #include "platform/device_identity.h"
 #include "platform/web_view.h"
 #include "platform/web_view_containment.h"
@@ -109,7 +109,7 @@ NavigationError ErrorOf(const GError* error) {
 void ReportPinFailureOnce(const std::string& host) {
   static std::atomic<bool> reported{false};
   if (reported.exchange(true)) return;
-  std::thread([host] { ReportPinFailure(host); }).detach();
+  std::thread([host] { ReportPagePinFailure(host); }).detach();
 }
 
 }  // namespace
@@ -326,7 +326,7 @@ gboolean OnExtensionMessage(WebKitWebContext* /*context*/, WebKitUserMessage* me
       // The platform's primary domain ends the program as the request layer
       // does ("SSL_" + host); any other host through the pin-failure report.
       if (const std::optional<std::string> host = StringParameter(message)) {
-        HandlePinMismatch(*host);
+        ReportPinMismatch(*host);
         ReportPinFailureOnce(*host);
       }
     } else {
