@@ -137,16 +137,12 @@ int RunApplication(const std::vector<std::string>& args) {
 
   // Single instance per mode: any argument at all selects the player mode.
   const std::string tail = CommandLineTail(args);
-  std::unique_ptr<platform::InstanceLock> instance_lock;
-  switch (platform::InstanceLock::Acquire(BuildInstanceLockName(app.displayName, tail),
-                                          instance_lock)) {
-    case platform::InstanceLock::Outcome::kFailed:
-      return 1;
-    case platform::InstanceLock::Outcome::kHeldElsewhere:
-      ShowBox(platform::MessageIcon::kInformation, app.displayName, kAlreadyRunningText);
-      return 0;
-    case platform::InstanceLock::Outcome::kAcquired:
-      break;
+  Result<std::unique_ptr<platform::InstanceLock>> instance_lock =
+      platform::InstanceLock::Acquire(BuildInstanceLockName(app.displayName, tail));
+  if (!instance_lock) {
+    if (instance_lock.error().code != ErrorCode::kInUse) return 1;
+    ShowBox(platform::MessageIcon::kInformation, app.displayName, kAlreadyRunningText);
+    return 0;
   }
 
   if (can_show_windows) {
@@ -217,7 +213,7 @@ int RunApplication(const std::vector<std::string>& args) {
 
   ShutdownHosts();
   platform::SetShutdownHook(nullptr);
-  instance_lock.reset();
+  instance_lock->reset();
   return exit_code;
 }
 

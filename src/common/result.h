@@ -24,6 +24,7 @@ enum class ErrorCode {
   kHttpStatus,    // the server answered with a status that is not success
   kSignature,     // a signature or hash did not verify
   kCancelled,     // the user or the program stopped it
+  kInUse,         // held by another process (a lock)
   kInternal,      // a broken invariant or a library failure
 };
 

@@ -26,10 +26,8 @@ const char* AesFailureText(platform::AesStage stage) {
       return "BCryptDecrypt (size query) failed";
     case platform::AesStage::kDecrypt:
       return "BCryptDecrypt failed";
-    case platform::AesStage::kOk:
-      break;
   }
-  return nullptr;
+  return "BCryptDecrypt failed";
 }
 
 const char* HmacFailureText(platform::HmacStage stage) {
@@ -42,29 +40,23 @@ const char* HmacFailureText(platform::HmacStage stage) {
       return "BCryptHashData failed";
     case platform::HmacStage::kFinishHash:
       return "BCryptFinishHash failed";
-    case platform::HmacStage::kOk:
-      break;
   }
-  return nullptr;
+  return "BCryptFinishHash failed";
 }
 
 }  // namespace
 
 Result<std::string> HmacSha256(std::string_view data, std::string_view key) {
-  platform::HmacResult result = platform::HmacSha256Bytes(data, key);
-  if (result.stage != platform::HmacStage::kOk) {
-    return MakeError(ErrorCode::kInternal, HmacFailureText(result.stage));
-  }
-  return std::move(result.digest);
+  Result<std::string, platform::HmacStage> digest = platform::HmacSha256Bytes(data, key);
+  if (!digest) return MakeError(ErrorCode::kInternal, HmacFailureText(digest.error()));
+  return std::move(digest).value();
 }
 
 Result<std::string> AesCbcDecrypt(std::string_view cipher, std::string_view key,
                                   std::string_view iv) {
-  platform::AesResult result = platform::AesCbcDecryptBytes(cipher, key, iv);
-  if (result.stage != platform::AesStage::kOk) {
-    return MakeError(ErrorCode::kInternal, AesFailureText(result.stage));
-  }
-  return std::move(result.data);
+  Result<std::string, platform::AesStage> plain = platform::AesCbcDecryptBytes(cipher, key, iv);
+  if (!plain) return MakeError(ErrorCode::kInternal, AesFailureText(plain.error()));
+  return std::move(plain).value();
 }
 
 Result<std::string> DecryptEnvelope(std::string_view envelopeText, std::string_view key) {
@@ -107,12 +99,11 @@ Result<std::string> EncryptEnvelope(std::string_view plaintext, std::string_view
 
 Result<std::string> EncryptEnvelope(std::string_view plaintext, std::string_view key,
                                     std::string_view iv) {
-  platform::AesResult cipher = platform::AesCbcEncryptBytes(plaintext, key, iv);
-  if (cipher.stage != platform::AesStage::kOk) {
-    return MakeError(ErrorCode::kInternal, "Failed to encrypt AES envelope");
-  }
+  const Result<std::string, platform::AesStage> cipher =
+      platform::AesCbcEncryptBytes(plaintext, key, iv);
+  if (!cipher) return MakeError(ErrorCode::kInternal, "Failed to encrypt AES envelope");
   const std::string ivText = Base64Encode(iv);
-  const std::string valueText = Base64Encode(cipher.data);
+  const std::string valueText = Base64Encode(*cipher);
   const Result<std::string> tag = HmacSha256(ivText + valueText, key);
   if (!tag) return tag.error();
   const nlohmann::json doc = {{"iv", ivText}, {"value", valueText}, {"mac", HexLower(*tag)}};

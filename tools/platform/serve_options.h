@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "common/result.h"
 #include "fault_answers.h"
 #include "tls_identity.h"
 
@@ -31,8 +32,8 @@ struct ServeOptions {
   std::optional<FaultSettings> fault;  // broken answers on chosen endpoints
 };
 
-// Reads the options after "serve". Nothing with `error` set on a bad option.
-std::optional<ServeOptions> ParseServeOptions(int argc, char** argv, int first, std::string& error);
+// Reads the options after "serve"; kInvalidInput names a bad option.
+Result<ServeOptions> ParseServeOptions(int argc, char** argv, int first);
 
 extern const char kServeUsage[];
 
