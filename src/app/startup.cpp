@@ -174,7 +174,8 @@ int RunApplication(const std::vector<std::string>& args) {
 
   LogLine("Step 7B: Checking app version...");
   const VersionInfo version =
-      EndIfIntercepted(CheckAppVersion(CurrentVersionNumber(), "")).value_or(VersionInfo{});
+      EndIfIntercepted(CheckAppVersion(CurrentVersionNumber(app.version), ""))
+          .value_or(VersionInfo{});
   LogLine(std::string("Step 7B: Version check done. hasUpdate=") + (version.hasUpdate ? "1" : "0"));
   if (HandOverToUpdate(version)) return 0;
 
@@ -197,7 +198,7 @@ int RunApplication(const std::vector<std::string>& args) {
     if (!parsed) return ReportLinkFailure(parsed.error());
 
     const VersionInfo second =
-        EndIfIntercepted(CheckAppVersion(CurrentVersionNumber(), app.ApiBaseUrl()))
+        EndIfIntercepted(CheckAppVersion(CurrentVersionNumber(app.version), app.ApiBaseUrl()))
             .value_or(VersionInfo{});
     if (HandOverToUpdate(second)) return 0;
     BenchMark("link-resolved");

@@ -42,7 +42,7 @@ bool RunRound(const std::string& link, Round& round) {
   auto start = Clock::now();
   const Result<void> pins = LoadDynamicPins();
   round.pins = Ms(Clock::now() - start);
-  const double current = CurrentVersionNumber();
+  const double current = CurrentVersionNumber(AppContext::Instance().version);
   start = Clock::now();
   static_cast<void>(CheckAppVersion(current, ""));
   round.early_version = Ms(Clock::now() - start);
