@@ -94,11 +94,18 @@ void RegisterScheme(const AppContext& app) {
 // A request that found the platform's connection intercepted ends the
 // program; any other failure is the caller's.
 template <typename T>
-const Result<T>& EndIfIntercepted(const Result<T>& result) {
+void EndIfIntercepted(const Result<T>& result) {
   if (!result && result.error().code == ErrorCode::kPinMismatch) {
     ShowInterceptionDialogAndExit(result.error().message);
   }
-  return result;
+}
+
+// The platform's answer on the current version; without one, no update.
+VersionInfo CheckVersion(const AppContext& app, const std::string& apiBaseUrl) {
+  const Result<VersionInfo> checked =
+      CheckAppVersion(CurrentVersionNumber(app.version), apiBaseUrl);
+  EndIfIntercepted(checked);
+  return checked.value_or(VersionInfo{});
 }
 
 // A link that could not be read: the platform's message in a box (exit code
@@ -173,9 +180,7 @@ int RunApplication(const std::vector<std::string>& args) {
   LogLine("Step 7: Dynamic pins loaded OK");
 
   LogLine("Step 7B: Checking app version...");
-  const VersionInfo version =
-      EndIfIntercepted(CheckAppVersion(CurrentVersionNumber(app.version), ""))
-          .value_or(VersionInfo{});
+  const VersionInfo version = CheckVersion(app, "");
   LogLine(std::string("Step 7B: Version check done. hasUpdate=") + (version.hasUpdate ? "1" : "0"));
   if (HandOverToUpdate(version)) return 0;
 
@@ -197,9 +202,7 @@ int RunApplication(const std::vector<std::string>& args) {
     const LinkResult<void> parsed = ParseSchemeArgs(link, app);
     if (!parsed) return ReportLinkFailure(parsed.error());
 
-    const VersionInfo second =
-        EndIfIntercepted(CheckAppVersion(CurrentVersionNumber(app.version), app.ApiBaseUrl()))
-            .value_or(VersionInfo{});
+    const VersionInfo second = CheckVersion(app, app.ApiBaseUrl());
     if (HandOverToUpdate(second)) return 0;
     BenchMark("link-resolved");
     if (!CreatePlayerWindow(frame)) return 1;

@@ -43,7 +43,7 @@ LinkFailure ContentRequestFailure(const Error& error) {
   return {LinkFailureKind::kContentRequest, 0, {}};
 }
 
-LinkFailure FailureOfException(std::exception_ptr error) {
+LinkFailure FailureOfException(const std::exception_ptr& error) {
   if (error) {
     try {
       std::rethrow_exception(error);

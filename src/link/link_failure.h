@@ -49,6 +49,6 @@ LinkFailure ContentRequestFailure(const Error& error);
 
 // An exception that escaped: kException with its what() text when it has
 // one, kUnknownException otherwise.
-LinkFailure FailureOfException(std::exception_ptr error);
+LinkFailure FailureOfException(const std::exception_ptr& error);
 
 }  // namespace tavrin
