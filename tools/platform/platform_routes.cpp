@@ -4,6 +4,7 @@
 #include "common/text.h"
 #include "content_catalogue.h"
 #include "sample_content.h"
+#include "soak_content.h"
 
 namespace tavrin::local_platform {
 
@@ -121,6 +122,9 @@ PlatformAnswer PlatformRoutes::Answer(const PlatformRequest& request) const {
   }
   if (path.starts_with(kSlowPathPrefix)) return Text("text/plain", "slow answer\n");
   if (path == kBenchPagePath) return Text("text/html; charset=utf-8", BenchPageHtml());
+  if (auto file = SoakFile(path, request.query)) {
+    return Text(std::move(file->contentType), std::move(file->body));
+  }
   if (path.starts_with(kBenchImagePrefix)) {
     return Text("image/svg+xml",
                 "<svg xmlns='http://www.w3.org/2000/svg' width='8' height='8'>"
