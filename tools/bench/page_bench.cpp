@@ -7,7 +7,8 @@
 //                                    request policy to every request
 //   page_bench dialog                a 700 x 580 dialog window with a bare web
 //                                    view showing a short error page
-//   page_bench box                   a GTK message box with one line of text
+//   page_bench box                   a GTK message box with a short text in
+//                                    two languages
 // plain and host print "bench-mark engine-start <wall-clock ns>" just before
 // the web view is created and "bench-mark content-loaded <ns>" when its main
 // frame has finished loading; they exit then, unless --stay is given. dialog

@@ -5,8 +5,9 @@
 # content frame that each load a picture and a sound and then follow their
 # "next page" link, about one page every two seconds, for the given minutes
 # (default 10). Every minute it prints the RSS and PSS summed over all of
-# tavrin's processes and the pages loaded in that minute; at the end, the RSS
-# growth from the first minute to the last against the 5 % target.
+# tavrin's processes (the sample with the median RSS of five taken a second
+# apart) and the pages loaded in that minute; at the end, the RSS growth from
+# the first minute to the last against the 5 % target.
 set -euo pipefail
 build=$(cd "$1" && pwd)
 minutes=${2:-10}
@@ -26,16 +27,27 @@ wait_for_mark "$work/out" content-loaded "$player" 60 ||
 
 pages() { jq -r 'select(.path == "/soak/page.html") | .path' "$TAVRIN_PLATFORM_LOG" | wc -l; }
 
+# Memory moves with every page; the median of a few samples a second apart
+# (ending on the minute) is steadier than one.
+samples=5
+sample_memory() {
+  local i
+  for ((i = 0; i < samples; i++)); do
+    "$proc_usage" memory "$player"
+    ((i == samples - 1)) || sleep 1
+  done | sort -k2,2n | awk -v n="$samples" 'NR == int((n + 1) / 2)'
+}
+
 echo "== soak: tavrin navigating lesson pages with a picture and a sound each, $minutes minutes"
 echo "   all processes of tavrin (UI process and every web/network process it started)"
 start=$SECONDS
 seen=$(pages)
 : >"$work/rss"
 for ((m = 1; m <= minutes; m++)); do
-  wait_s=$((start + 60 * m - SECONDS))
+  wait_s=$((start + 60 * m - samples - SECONDS))
   ((wait_s <= 0)) || sleep "$wait_s"
   any_alive "$player" || { echo "soak_bench: tavrin has ended" >&2; exit 1; }
-  read -r procs rss pss < <("$proc_usage" memory "$player")
+  read -r procs rss pss < <(sample_memory)
   total=$(pages)
   echo "$rss" >>"$work/rss"
   awk -v m="$m" -v p="$procs" -v r="$rss" -v s="$pss" -v n=$((total - seen)) 'BEGIN {
