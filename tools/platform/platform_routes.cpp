@@ -5,6 +5,7 @@
 #include "containment_routes.h"
 #include "content_catalogue.h"
 #include "sample_content.h"
+#include "soak_content.h"
 
 namespace tavrin::local_platform {
 
@@ -123,6 +124,9 @@ PlatformAnswer PlatformRoutes::Answer(const PlatformRequest& request) const {
   }
   if (path.starts_with(kSlowPathPrefix)) return Text("text/plain", "slow answer\n");
   if (path == kBenchPagePath) return Text("text/html; charset=utf-8", BenchPageHtml());
+  if (auto file = SoakFile(path, request.query)) {
+    return Text(std::move(file->contentType), std::move(file->body));
+  }
   if (path.starts_with(kBenchImagePrefix)) {
     return Text("image/svg+xml",
                 "<svg xmlns='http://www.w3.org/2000/svg' width='8' height='8'>"
