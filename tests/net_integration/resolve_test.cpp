@@ -2,8 +2,10 @@
 // platform, inside the sandbox.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <memory>
+#include <thread>
 
 #include "common/app_context.h"
 #include "common/platform_constants.h"
@@ -127,6 +129,18 @@ TEST_F(ResolveTest, DynamicPinsNeedTheSecretAndMerge) {
   EXPECT_EQ(log["headers"]["x-secret"], constants::kPinListSecret.Reveal());
 }
 
+// The size of the sandbox's request log once it has not grown for 300 ms.
+std::size_t QuietLogSize() {
+  std::size_t size = ReadRequestLog(SandboxLogPath()).size();
+  for (int i = 0; i < 20; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const std::size_t now = ReadRequestLog(SandboxLogPath()).size();
+    if (now == size) break;
+    size = now;
+  }
+  return size;
+}
+
 TEST_F(ResolveTest, MintedLinksResolve) {
   std::string reason;
   ASSERT_TRUE(ParseSchemeArgs(Mint("lesson-pdf"), reason)) << reason;
@@ -148,11 +162,13 @@ TEST_F(ResolveTest, MintedLinksResolve) {
       << context.contentUrl;
   EXPECT_NE(context.directPageScript.find("direct page script 7"), std::string::npos);
 
-  const std::size_t before = ReadRequestLog(SandboxLogPath()).size();
+  // Lines the platform writes after its answer (requests its HTTP layer
+  // answers itself) must not count for the direct link below.
+  const std::size_t before = QuietLogSize();
   ASSERT_TRUE(
       ParseSchemeArgs(Mint("https://learn.mivora.example/content/lesson/index.html"), reason));
   EXPECT_EQ(context.contentType, "url_direct");
-  EXPECT_EQ(ReadRequestLog(SandboxLogPath()).size(), before);  // a direct link asks nothing
+  EXPECT_EQ(QuietLogSize(), before);  // a direct link asks nothing
 }
 
 TEST_F(ResolveTest, RejectedLinksGiveTheirReasons) {
