@@ -16,6 +16,10 @@ bool EqualsIgnoreAsciiCase(std::string_view a, std::string_view b);
 // Removes every trailing '/' and '\'.
 std::string StripTrailingSlashes(std::string_view text);
 
+// Well-formed UTF-8: no stray or missing continuation bytes, no overlong
+// forms, no surrogates, nothing above U+10FFFF.
+bool IsValidUtf8(std::string_view text);
+
 // UTF-8 to UTF-16 code units. Invalid sequences become U+FFFD, like the
 // system's conversion.
 std::u16string Utf8ToUtf16(std::string_view text);

@@ -3,8 +3,11 @@
 // reported as the stage at which it happened, so callers can word it.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
+
+#include "common/result.h"
 
 namespace tavrin::platform {
 
@@ -46,5 +49,33 @@ std::string Sha256(std::string_view data);
 
 // Cryptographically strong random bytes; empty on failure.
 std::string RandomBytes(std::size_t count);
+
+// Overwrites a secret's bytes in a way the optimiser keeps.
+void WipeSecret(std::string& secret);
+
+// SHA-256 digest (32 raw bytes) of a regular file's content, read in pieces.
+// A symbolic link is not followed.
+Result<std::string> Sha256OfFile(const std::string& path);
+
+// Ed25519 detached signatures over raw keys: a 32-byte public key and the
+// 32-byte private seed.
+inline constexpr std::size_t kEd25519KeySize = 32;
+inline constexpr std::size_t kEd25519SignatureSize = 64;
+
+// True only for a 64-byte signature of `message` made with the private half
+// of `publicKey`.
+bool Ed25519Verify(std::string_view message, std::string_view signature,
+                   std::string_view publicKey);
+
+// The 64-byte signature of `message`.
+Result<std::string> Ed25519Sign(std::string_view message, std::string_view privateKey);
+
+// The public half of a private seed.
+Result<std::string> Ed25519PublicKeyOf(std::string_view privateKey);
+
+// Raw keys from the PEM files the openssl tool writes ("genpkey -algorithm
+// ED25519" for the private key, "pkey -pubout" for the public one).
+Result<std::string> Ed25519PrivateKeyFromPem(std::string_view pem);
+Result<std::string> Ed25519PublicKeyFromPem(std::string_view pem);
 
 }  // namespace tavrin::platform

@@ -1,7 +1,15 @@
+#include <fcntl.h>
+#include <openssl/bio.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
+#include <openssl/pem.h>
 #include <openssl/rand.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <array>
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
 #include "platform/crypto.h"
@@ -26,6 +34,32 @@ using CipherPtr = std::unique_ptr<EVP_CIPHER, CipherFree>;
 using CipherCtxPtr = std::unique_ptr<EVP_CIPHER_CTX, CipherCtxFree>;
 using MacPtr = std::unique_ptr<EVP_MAC, MacFree>;
 using MacCtxPtr = std::unique_ptr<EVP_MAC_CTX, MacCtxFree>;
+struct PkeyFree {
+  void operator()(EVP_PKEY* k) const { EVP_PKEY_free(k); }
+};
+struct MdCtxFree {
+  void operator()(EVP_MD_CTX* c) const { EVP_MD_CTX_free(c); }
+};
+struct BioFree {
+  void operator()(BIO* b) const { BIO_free(b); }
+};
+using PkeyPtr = std::unique_ptr<EVP_PKEY, PkeyFree>;
+using MdCtxPtr = std::unique_ptr<EVP_MD_CTX, MdCtxFree>;
+using BioPtr = std::unique_ptr<BIO, BioFree>;
+
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  ~FileDescriptor() {
+    if (fd_ >= 0) close(fd_);
+  }
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
 
 const char* CipherNameForKey(std::size_t key_size) {
   switch (key_size) {
@@ -85,6 +119,43 @@ AesResult RunCbc(bool encrypt, std::string_view input, std::string_view key, std
   return result;
 }
 
+PkeyPtr Ed25519PublicKey(std::string_view raw) {
+  if (raw.size() != kEd25519KeySize) return nullptr;
+  return PkeyPtr(EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, Bytes(raw), raw.size()));
+}
+
+PkeyPtr Ed25519PrivateKey(std::string_view raw) {
+  if (raw.size() != kEd25519KeySize) return nullptr;
+  return PkeyPtr(EVP_PKEY_new_raw_private_key(EVP_PKEY_ED25519, nullptr, Bytes(raw), raw.size()));
+}
+
+BioPtr ReadOnlyBio(std::string_view text) {
+  return BioPtr(BIO_new_mem_buf(text.data(), static_cast<int>(text.size())));
+}
+
+// An encrypted key file fails instead of prompting on the terminal.
+int NoPassphrase(char* /*buffer*/, int /*size*/, int /*writing*/, void* /*data*/) {
+  return 0;
+}
+
+bool IsEd25519(const EVP_PKEY* key) {
+  return key != nullptr && EVP_PKEY_get_id(key) == EVP_PKEY_ED25519;
+}
+
+enum class KeyHalf { kPublic, kPrivate };
+
+// The raw 32 bytes of one half of an Ed25519 key.
+Result<std::string> RawKeyOf(const EVP_PKEY* key, KeyHalf half, const char* refusal) {
+  std::string raw(kEd25519KeySize, '\0');
+  std::size_t length = raw.size();
+  auto* out = reinterpret_cast<unsigned char*>(raw.data());
+  const int got = !IsEd25519(key)            ? 0
+                  : half == KeyHalf::kPublic ? EVP_PKEY_get_raw_public_key(key, out, &length)
+                                             : EVP_PKEY_get_raw_private_key(key, out, &length);
+  if (got != 1 || length != kEd25519KeySize) return MakeError(ErrorCode::kInvalidInput, refusal);
+  return raw;
+}
+
 }  // namespace
 
 AesResult AesCbcDecryptBytes(std::string_view cipher, std::string_view key, std::string_view iv) {
@@ -137,6 +208,87 @@ std::string Sha256(std::string_view data) {
   }
   digest.resize(length);
   return digest;
+}
+
+void WipeSecret(std::string& secret) {
+  OPENSSL_cleanse(secret.data(), secret.size());
+}
+
+Result<std::string> Sha256OfFile(const std::string& path) {
+  FileDescriptor fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+  struct stat info {};
+  if (fd.get() < 0 || fstat(fd.get(), &info) != 0) {
+    return MakeError(errno == ENOENT ? ErrorCode::kNotFound : ErrorCode::kIo,
+                     path + ": " + std::strerror(errno));
+  }
+  // A fifo or device would block or never end.
+  if (!S_ISREG(info.st_mode)) return MakeError(ErrorCode::kInvalidInput, path + ": not a file");
+  MdCtxPtr ctx(EVP_MD_CTX_new());
+  if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1) {
+    return MakeError(ErrorCode::kInternal, "SHA-256 not available");
+  }
+  std::array<unsigned char, 64 * 1024> buffer{};
+  for (;;) {
+    const ssize_t got = read(fd.get(), buffer.data(), buffer.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return MakeError(ErrorCode::kIo, path + ": " + std::strerror(errno));
+    if (got == 0) break;
+    if (EVP_DigestUpdate(ctx.get(), buffer.data(), static_cast<std::size_t>(got)) != 1) {
+      return MakeError(ErrorCode::kInternal, "SHA-256 failed");
+    }
+  }
+  std::string digest(32, '\0');
+  unsigned int length = 0;
+  if (EVP_DigestFinal_ex(ctx.get(), reinterpret_cast<unsigned char*>(digest.data()), &length) !=
+      1) {
+    return MakeError(ErrorCode::kInternal, "SHA-256 failed");
+  }
+  digest.resize(length);
+  return digest;
+}
+
+bool Ed25519Verify(std::string_view message, std::string_view signature,
+                   std::string_view publicKey) {
+  if (signature.size() != kEd25519SignatureSize) return false;
+  PkeyPtr key = Ed25519PublicKey(publicKey);
+  MdCtxPtr ctx(EVP_MD_CTX_new());
+  if (!key || !ctx || EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, key.get()) != 1) {
+    return false;
+  }
+  return EVP_DigestVerify(ctx.get(), Bytes(signature), signature.size(), Bytes(message),
+                          message.size()) == 1;
+}
+
+Result<std::string> Ed25519Sign(std::string_view message, std::string_view privateKey) {
+  PkeyPtr key = Ed25519PrivateKey(privateKey);
+  if (!key) return MakeError(ErrorCode::kInvalidInput, "not an Ed25519 private key");
+  MdCtxPtr ctx(EVP_MD_CTX_new());
+  std::string signature(kEd25519SignatureSize, '\0');
+  std::size_t length = signature.size();
+  if (!ctx || EVP_DigestSignInit(ctx.get(), nullptr, nullptr, nullptr, key.get()) != 1 ||
+      EVP_DigestSign(ctx.get(), reinterpret_cast<unsigned char*>(signature.data()), &length,
+                     Bytes(message), message.size()) != 1 ||
+      length != kEd25519SignatureSize) {
+    return MakeError(ErrorCode::kInternal, "Ed25519 signing failed");
+  }
+  return signature;
+}
+
+Result<std::string> Ed25519PublicKeyOf(std::string_view privateKey) {
+  PkeyPtr key = Ed25519PrivateKey(privateKey);
+  return RawKeyOf(key.get(), KeyHalf::kPublic, "not an Ed25519 private key");
+}
+
+Result<std::string> Ed25519PrivateKeyFromPem(std::string_view pem) {
+  BioPtr bio = ReadOnlyBio(pem);
+  PkeyPtr key(bio ? PEM_read_bio_PrivateKey(bio.get(), nullptr, NoPassphrase, nullptr) : nullptr);
+  return RawKeyOf(key.get(), KeyHalf::kPrivate, "not a PEM Ed25519 private key");
+}
+
+Result<std::string> Ed25519PublicKeyFromPem(std::string_view pem) {
+  BioPtr bio = ReadOnlyBio(pem);
+  PkeyPtr key(bio ? PEM_read_bio_PUBKEY(bio.get(), nullptr, NoPassphrase, nullptr) : nullptr);
+  return RawKeyOf(key.get(), KeyHalf::kPublic, "not a PEM Ed25519 public key");
 }
 
 std::string RandomBytes(std::size_t count) {

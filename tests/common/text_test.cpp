@@ -16,6 +16,15 @@ TEST(Text, Utf8ToUtf16) {
   EXPECT_EQ(Utf8ToUtf16("\xC0\xAF"), u"\uFFFD\uFFFD");        // overlong form
 }
 
+TEST(Text, IsValidUtf8) {
+  EXPECT_TRUE(IsValidUtf8(""));
+  EXPECT_TRUE(IsValidUtf8("share/\xD9\x85\xD8\xAC\xD9\x84\xD8\xAF \xF0\x9F\x94\x92"));
+  for (const char* bad :
+       {"x\xC3", "\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\x80", "\xE2\x82"}) {
+    EXPECT_FALSE(IsValidUtf8(bad)) << bad;
+  }
+}
+
 TEST(Text, StripTrailingSlashes) {
   EXPECT_EQ(StripTrailingSlashes("a/b/\\/"), "a/b");
   EXPECT_EQ(StripTrailingSlashes("/"), "");
