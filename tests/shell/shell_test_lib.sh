@@ -46,7 +46,10 @@ start_private_home() {
 start_session() {
   start_private_home
   local fd_file="$session/display"
-  Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x1024x24 3>"$fd_file" >"$session/xvfb.log" 2>&1 &
+  # -noreset: when its last client goes, the server would reset, and a
+  # program connecting in that moment (the next one a test starts) would be
+  # turned away as if there were no display.
+  Xvfb -displayfd 3 -nolisten tcp -noreset -screen 0 1280x1024x24 3>"$fd_file" >"$session/xvfb.log" 2>&1 &
   xvfb_pid=$!
   local tries=0
   until [[ -s "$fd_file" ]]; do
@@ -55,6 +58,18 @@ start_session() {
     sleep 0.1
   done
   export DISPLAY=":$(head -n 1 "$fd_file")"
+}
+
+# A browser stand-in first on PATH: it records in $session/opened what it was
+# asked to open (one argument per line).
+record_browser() {
+  mkdir -p "$session/bin"
+  cat >"$session/bin/xdg-open" <<RECORDER
+#!/bin/sh
+printf '%s\n' "\$@" > "$session/opened.tmp" && mv "$session/opened.tmp" "$session/opened"
+RECORDER
+  chmod +x "$session/bin/xdg-open"
+  export PATH="$session/bin:$PATH"
 }
 
 # Starts a command in the background with its output in $session/<name>.out;

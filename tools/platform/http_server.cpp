@@ -151,6 +151,7 @@ int RunServe(const ServeOptions& options) {
   settings.versionStatus = options.versionStatus;
   settings.pinListAnswer = options.pinListAnswer.value_or(BuildPinListJson(chain.pins));
   settings.samplePdf = BuildSamplePdf();
+  settings.updatesDir = options.updatesDir;
   const PlatformRoutes routes(std::move(settings));
 
   RequestLog log;

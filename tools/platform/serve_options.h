@@ -22,6 +22,7 @@ struct ServeOptions {
   std::string versionAnswer = R"({"version":"4.15.0","is_required":0,"link":""})";
   int versionStatus = 200;
   std::optional<std::string> pinListAnswer;  // replaces the computed pin list
+  std::string updatesDir;                    // packages served under /updates/
   int delayMs = 0;
   std::string delayPrefix = "/slow/";
 };
