@@ -10,6 +10,7 @@
 #include "app/device_identity.h"
 #include "app/host_shutdown.h"
 #include "common/app_context.h"
+#include "common/install_layout.h"
 #include "common/platform_constants.h"
 #include "link/content_page.h"
 #include "net/pin_store.h"
@@ -19,6 +20,7 @@
 #include "player/navigation_policy.h"
 #include "player/page_scripts.h"
 #include "player/web_messages.h"
+#include "update/module_path.h"
 
 namespace tavrin {
 
@@ -68,6 +70,13 @@ void RegisterHost(WebHost which, WebViewHost*& slot, std::unique_ptr<WebViewHost
       delete host;
     }
   });
+}
+
+// A host with the web-process extension installed with this program.
+std::unique_ptr<WebViewHost> NewHost() {
+  auto host = std::make_unique<WebViewHost>();
+  host->webExtensionFolder = layout::Under(InstallRoot(), layout::kWebExtensionFolder);
+  return host;
 }
 
 // Runs Initialize; false when the host was closed meanwhile (then it is freed
@@ -184,7 +193,7 @@ bool CreatePlayerWindow(FrameWindow& frame) {
   g_player.window = frame.window.get();
   SetMainWindow(frame.window.get());
 
-  auto created = std::make_unique<WebViewHost>();
+  auto created = NewHost();
   WebViewHost& host = *created;
   RegisterHost(WebHost::kPlayer, g_player_host, std::move(created));
   host.onWebMessage = OnPlayerMessage;
@@ -215,7 +224,7 @@ bool CreateInitScreen(bool playerModeProcess) {
   if (!g_init_window) return false;
   SetMainWindow(g_init_window.get());
 
-  auto created = std::make_unique<WebViewHost>();
+  auto created = NewHost();
   WebViewHost& host = *created;
   RegisterHost(WebHost::kInitScreen, g_init_host, std::move(created));
   host.onWebMessage = OnInitMessage;

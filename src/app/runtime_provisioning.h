@@ -1,9 +1,19 @@
-// Making sure the web engine is there before any web view is created.
+// Making sure the web engine can run before any web view is created, and
+// offering to install it when it cannot.
 #pragma once
+
+#include <functional>
+
+#include "app/engine_check.h"
 
 namespace tavrin {
 
-// True when a web engine is usable.
+// True when the web engine is usable, possibly after the user had it
+// installed; false when the user declined or the engine is still missing.
 bool EnsureWebViewRuntime();
+
+// The same with the facts read by `readInput` (once before and once after an
+// installation).
+bool EnsureWebViewRuntime(const std::function<EngineCheckInput()>& readInput);
 
 }  // namespace tavrin

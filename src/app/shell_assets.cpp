@@ -4,22 +4,14 @@
 
 namespace tavrin {
 
-namespace {
-std::string IconFolder() {
-  return ModuleFolder(GetModulePath()) + "/resources/icons/";
-}
-}  // namespace
-
 std::string SplashImagePath() {
-  return IconFolder() + "splash.png";
+  return layout::Under(InstallRoot(), layout::kSplashFile);
 }
 
 std::vector<std::pair<int, std::string>> AppIconFiles() {
-  const std::string folder = IconFolder();
+  const std::string root = InstallRoot();
   std::vector<std::pair<int, std::string>> files;
-  for (const int size : {16, 32, 48, 64, 128, 256}) {
-    files.emplace_back(size, folder + "tavrin-" + std::to_string(size) + ".png");
-  }
+  for (const int size : layout::kIconSizes) files.emplace_back(size, layout::IconFile(root, size));
   return files;
 }
 

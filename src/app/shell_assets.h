@@ -1,4 +1,4 @@
-// Files shipped beside the executable: the splash image and the application
+// Files installed with the program: the splash image and the application
 // icon in every size.
 #pragma once
 
@@ -6,16 +6,19 @@
 #include <utility>
 #include <vector>
 
+#include "common/install_layout.h"
+
 namespace tavrin {
 
 // Theme name of the application icon.
 inline constexpr char kAppIconName[] = "tavrin";
+static_assert(layout::kIconName == kAppIconName);
 
-// <executable folder>/resources/icons/splash.png
+// <install root>/share/tavrin/splash.png
 std::string SplashImagePath();
 
-// (pixel size, <executable folder>/resources/icons/tavrin-<size>.png) for 16,
-// 32, 48, 64, 128 and 256.
+// (pixel size, <install root>/share/icons/hicolor/<size>x<size>/apps/tavrin.png)
+// for 16, 32, 48, 64, 128 and 256.
 std::vector<std::pair<int, std::string>> AppIconFiles();
 
 }  // namespace tavrin

@@ -5,7 +5,7 @@
 
 namespace tavrin {
 
-// Starts tavrin-updater (beside the executable) for `downloadUrl`, detached,
+// Starts the bundle's tavrin-updater for `downloadUrl`, detached,
 // with this process's id, the installed bundle holding the executable and
 // the update texts. False, so that the caller opens the URL in the browser,
 // when the URL is not a safe https URL, the executable is in no bundle, the

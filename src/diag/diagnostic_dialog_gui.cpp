@@ -1,9 +1,10 @@
-// Graphical form of the diagnostic dialog: the tavrin-dialog helper beside
-// the executable shows the page and keeps the code on the clipboard after
+// Graphical form of the diagnostic dialog: the tavrin-dialog helper installed
+// with the program shows the page and keeps the code on the clipboard after
 // this process has gone; a message box stands in when it cannot start.
 #include <cstdio>
 #include <cstdlib>
 
+#include "common/install_layout.h"
 #include "diag/diagnostic_dialog.h"
 #include "platform/clipboard.h"
 #include "platform/dialogs.h"
@@ -23,9 +24,9 @@ void ShowDiagnosticDialogAndExit(const std::string& title, const std::string& en
   platform::RunShutdownHookOnce();
 
   bool started = false;
-  const std::string module_path = GetModulePath();
-  if (!module_path.empty()) {
-    const std::string helper = ModuleFolder(module_path) + "/" + kHelperName;
+  const std::string root = InstallRoot();
+  if (!root.empty()) {
+    const std::string helper = layout::Under(root, layout::kHelperFolder) + "/" + kHelperName;
     started = platform::LaunchDetached({helper, title, englishMessage, arabicMessage, code});
   }
   if (!started) {

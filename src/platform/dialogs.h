@@ -17,6 +17,8 @@ struct MessageBoxOptions {
   std::string text;
   // Right-aligned, right-to-left reading order (Arabic text).
   bool rightToLeft = false;
+  // The user can select and copy the text (a command to run, for example).
+  bool selectableText = false;
 };
 
 // Blocks until the user answers; closing the box counts as Cancel or No

@@ -44,6 +44,12 @@ void MakeRightToLeft(GtkWidget* widget, gpointer) {
     gtk_container_forall(GTK_CONTAINER(widget), MakeRightToLeft, nullptr);
 }
 
+void MakeSelectable(GtkWidget* widget, gpointer) {
+  if (GTK_IS_LABEL(widget)) gtk_label_set_selectable(GTK_LABEL(widget), TRUE);
+  if (GTK_IS_CONTAINER(widget))
+    gtk_container_forall(GTK_CONTAINER(widget), MakeSelectable, nullptr);
+}
+
 // A right-to-left mark first makes the reading order right-to-left even when
 // the text starts with a Latin letter.
 constexpr char kRightToLeftMark[] = "\u200F";
@@ -91,6 +97,9 @@ MessageAnswer ShowOnMainThread(const MessageBoxOptions& options) {
   gtk_window_set_urgency_hint(window, TRUE);
   gtk_dialog_set_default_response(GTK_DIALOG(dialog), default_response);
   if (options.rightToLeft) MakeRightToLeft(dialog, nullptr);
+  if (options.selectableText) {
+    MakeSelectable(gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(dialog)), nullptr);
+  }
   gtk_widget_show_all(dialog);
   gtk_window_present(window);
   const gint response = gtk_dialog_run(GTK_DIALOG(dialog));

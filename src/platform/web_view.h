@@ -66,6 +66,11 @@ class WebViewHost {
   // The main frame finished loading, or failed to.
   std::function<void(bool isSuccess, NavigationError error)> onNavigationCompleted;
 
+  // The folder holding the web-process extension (libtavrin-web-extension.so)
+  // that polices every request. Without it Initialize fails: no page may
+  // load unpoliced.
+  std::string webExtensionFolder;
+
   // Brings the browser up in parent, with its user data in
   // $XDG_DATA_HOME/<userDataSuffix> (default ~/.local/share) plus the
   // runtime suffix, used by this host alone. Calls onInitialized before it

@@ -24,6 +24,7 @@
 
 #include "app/device_identity.h"
 #include "common/app_context.h"
+#include "common/install_layout.h"
 #include "net/pinning.h"
 #include "net/url_host.h"
 #include "platform/web_view.h"
@@ -45,7 +46,6 @@ constexpr char kWriteTestName[] = ".mivora_write_test";
 // Held (flock) while a host uses the folder.
 constexpr char kLockName[] = "tavrin.lock";
 constexpr char kMessageHandler[] = "tavrinHost";
-constexpr char kExtensionFile[] = "libtavrin-web-extension.so";
 // A web process that has not reported within this time is taken as failed:
 // without its policy no page may load.
 constexpr guint kStartTimeoutSeconds = 60;
@@ -78,25 +78,12 @@ std::string DataHome() {
   return std::string(g_get_home_dir()) + "/.local/share";
 }
 
-std::string ExecutableDirectory() {
-  g_autofree gchar* exe = g_file_read_link("/proc/self/exe", nullptr);
-  if (exe == nullptr) return {};
-  g_autofree gchar* dir = g_path_get_dirname(exe);
-  return dir;
-}
-
-// The extension sits in "web-extensions" beside the executable, or in the
-// build tree's folder of that name.
-std::string ExtensionDirectory() {
-  std::vector<std::string> candidates = {ExecutableDirectory() + "/web-extensions"};
-#ifdef TAVRIN_WEB_EXTENSION_BUILD_DIR
-  candidates.emplace_back(TAVRIN_WEB_EXTENSION_BUILD_DIR);
-#endif
-  for (const std::string& dir : candidates) {
-    const std::string file = dir + "/" + kExtensionFile;
-    if (g_file_test(file.c_str(), G_FILE_TEST_IS_REGULAR)) return dir;
-  }
-  return {};
+// The extension file in the folder the host was given; empty when it is not
+// there.
+std::string ExtensionDirectory(const std::string& folder) {
+  if (folder.empty()) return {};
+  const std::string file = folder + "/" + std::string(layout::kWebExtensionFile);
+  return g_file_test(file.c_str(), G_FILE_TEST_IS_REGULAR) ? folder : std::string();
 }
 
 NavigationError ErrorOf(const GError* error) {
@@ -560,7 +547,7 @@ bool Impl::StartEngine(const std::string& folder, std::int32_t& hr, const char*&
     return false;
   }
   // Without the extension no request would be policed: no browser then.
-  const std::string extension_dir = ExtensionDirectory();
+  const std::string extension_dir = ExtensionDirectory(owner.webExtensionFolder);
   if (extension_dir.empty()) {
     hr = FailureFromErrno(ENOENT);
     return false;

@@ -4,6 +4,8 @@
 
 #include <array>
 
+#include "common/install_layout.h"
+
 namespace tavrin {
 
 std::string GetModulePath() {
@@ -12,6 +14,11 @@ std::string GetModulePath() {
   // A full buffer may hold a cut path; treat it like an unreadable one.
   if (length <= 0 || static_cast<std::size_t>(length) >= buffer.size()) return {};
   return std::string(buffer.data(), static_cast<std::size_t>(length));
+}
+
+std::string InstallRoot() {
+  const std::string module = GetModulePath();
+  return module.empty() ? std::string() : layout::InstallRootOf(ModuleFolder(module));
 }
 
 std::string ModuleFolder(std::string_view modulePath) {

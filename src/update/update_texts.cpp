@@ -6,6 +6,7 @@
 #include <optional>
 #include <utility>
 
+#include "common/install_layout.h"
 #include "update/module_path.h"
 
 namespace tavrin {
@@ -102,11 +103,11 @@ UpdateTexts LoadUpdateTexts(std::string_view firstFolder, std::string_view secon
 }
 
 UpdateTexts LoadUpdateTexts() {
-  // Without a known executable path the first candidate would name a folder
-  // at the file-system root, so it is left out.
-  const std::string module = GetModulePath();
+  // Without a known install root the first candidate would name a folder at
+  // the file-system root, so it is left out.
+  const std::string root = InstallRoot();
   const std::string first =
-      module.empty() ? std::string() : ModuleFolder(module) + "/resources/lang/";
+      root.empty() ? std::string() : layout::Under(root, layout::kLanguageFolder) + "/";
   return LoadUpdateTexts(first, "resources/lang/");
 }
 

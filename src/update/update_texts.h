@@ -42,8 +42,9 @@ const std::array<std::string_view, 9>& UpdateTextKeys();
 // The built-in defaults.
 UpdateTexts DefaultUpdateTexts();
 
-// Defaults, then "ar.json" and "en.json" from <executable folder>/resources/lang/
-// and then from resources/lang/ under the current directory; later files win.
+// Defaults, then "ar.json" and "en.json" from the language folder of the
+// install (<root>/share/tavrin/lang/) and then from resources/lang/ under the
+// current directory; later files win.
 // Never fails. Missing or malformed files are skipped; a member whose value is
 // not a string stops all further loading, keeping what was loaded before it.
 UpdateTexts LoadUpdateTexts();

@@ -200,6 +200,7 @@ int main(int argc, char** argv) {
   gtk_widget_show_all(window);
 
   WebViewHost& host = probe.host;
+  host.webExtensionFolder = TAVRIN_TEST_WEB_EXTENSION_DIR;
   // Print requests are answered the way both windows answer them.
   host.onWebMessage = [&host](const std::string& message) {
     Emit("message " + message);

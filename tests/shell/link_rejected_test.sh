@@ -47,10 +47,9 @@ wait_until_gone "$dialog_pid" 20 || fail "the helper did not exit when its windo
 
 # --- without the helper: the message box --------------------------------------
 app="$session/app"
-mkdir -p "$app"
-cp "$TAVRIN_BIN" "$app/tavrin"
-cp -r "$(dirname "$TAVRIN_BIN")/resources" "$app/"
-start_logged second "$app/tavrin" "corvela:abc"
+copy_player "$app"
+rm "$app/lib/tavrin/tavrin-dialog"
+start_logged second "$app/bin/tavrin" "corvela:abc"
 tavrin_pid=$last_pid
 box="$(wait_for_window "$title_regex" "$tavrin_pid")" || fail "no fallback box"
 code="$(wait_for_clipboard 20)" || fail "clipboard empty while the box is open"

@@ -7,17 +7,15 @@ source "$(dirname "$0")/shell_test_lib.sh"
 
 start_session
 app="$session/app dir"  # a blank in the path must survive the desktop entry
-mkdir -p "$app"
-cp "$TAVRIN_BIN" "$app/tavrin"
-cp -r "$(dirname "$TAVRIN_BIN")/resources" "$app/"
+copy_player "$app"
 
-start_logged app "$app/tavrin"
+start_logged app "$app/bin/tavrin"
 app_pid=$last_pid
 window="$(wait_for_window '^Tavrin V' "$app_pid")" || fail "no init window"
 handler="$(xdg-mime query default x-scheme-handler/corvela)"
 [[ "$handler" == corvela.desktop ]] || fail "default handler: '$handler'"
 entry="$XDG_DATA_HOME/applications/corvela.desktop"
-grep -qx "Exec=\"$app/tavrin\" %u" "$entry" || fail "desktop entry: $(cat "$entry")"
+grep -qx "Exec=\"$app/bin/tavrin\" %u" "$entry" || fail "desktop entry: $(cat "$entry")"
 grep -qx "NoDisplay=true" "$entry" || fail "desktop entry shown in menus"
 for size in 16 32 48 64 128 256; do
   [[ -s "$XDG_DATA_HOME/icons/hicolor/${size}x${size}/apps/tavrin.png" ]] || fail "no ${size} px icon"
@@ -27,7 +25,7 @@ wait_for_exit "$app_pid" 20
 rc=$exit_code
 [[ "$rc" == 0 ]] || fail "exit code $rc"
 
-cat >"$app/tavrin" <<RECORDER
+cat >"$app/bin/tavrin" <<RECORDER
 #!/bin/sh
 printf '%s\n' "\$#" "\$@" > "$session/argv.tmp" && mv "$session/argv.tmp" "$session/argv"
 RECORDER

@@ -72,6 +72,18 @@ RECORDER
   export PATH="$session/bin:$PATH"
 }
 
+# Copies the player out of the build tree, which has the install layout, into
+# a folder of its own: <root>/bin/tavrin and its parts under <root>.
+copy_player() { # root
+  local build
+  build="$(dirname "$(dirname "$TAVRIN_BIN")")"
+  mkdir -p "$1/bin" "$1/lib" "$1/share/icons" || fail "cannot create $1"
+  cp "$TAVRIN_BIN" "$1/bin/" &&
+    cp -r "$build/lib/tavrin" "$1/lib/" &&
+    cp -r "$build/share/tavrin" "$1/share/" &&
+    cp -r "$build/share/icons/hicolor" "$1/share/icons/" || fail "cannot copy the player to $1"
+}
+
 # Starts a command in the background with its output in $session/<name>.out;
 # sets last_pid.
 start_logged() { # name command...

@@ -20,29 +20,29 @@ cmake --install "$build" --prefix "$out/stage" --strip >/dev/null
 make_bundle() { # dir top name version launch key tarball
   local dir=$out/$1 top=$2
   "$bundle_tool" make "$dir/$top" --key "$6" --name "$3" --version "$4" --launch "$5" >/dev/null
-  [[ -z "$7" ]] || tar -C "$dir" -czf "$packages/$7" "$top"
+  [[ -z "$7" ]] || tar -C "$dir" --sort=name --owner=0 --group=0 --numeric-owner -czf "$packages/$7" "$top"
 }
 
 cp -a "$out/stage" "$out/installed"
 make_bundle installed . tavrin 4.15.0 bin/tavrin "$keys/update-test.key" ""
 
 mkdir -p "$out/new"
-cp -a "$out/stage" "$out/new/tavrin-4.16.0"
-echo "4.16.0" >"$out/new/tavrin-4.16.0/release.txt"
-make_bundle new tavrin-4.16.0 tavrin 4.16.0 bin/tavrin "$keys/update-test.key" \
+cp -a "$out/stage" "$out/new/tavrin"
+echo "4.16.0" >"$out/new/tavrin/release.txt"
+make_bundle new tavrin tavrin 4.16.0 bin/tavrin "$keys/update-test.key" \
   tavrin-4.16.0-linux-x86_64.tar.gz
 
-make_bundle new tavrin-4.16.0 tavrin 4.16.0 bin/tavrin "$keys/update-other.key" \
+make_bundle new tavrin tavrin 4.16.0 bin/tavrin "$keys/update-other.key" \
   tavrin-other-key.tar.gz
 
-make_bundle new tavrin-4.16.0 tavrin 4.16.0 bin/tavrin "$keys/update-test.key" ""
-signature="$out/new/tavrin-4.16.0/manifest.sig"
+make_bundle new tavrin tavrin 4.16.0 bin/tavrin "$keys/update-test.key" ""
+signature="$out/new/tavrin/manifest.sig"
 printf '%02x' $((0x$(xxd -p -s 10 -l 1 "$signature") ^ 1)) | xxd -r -p |
   dd of="$signature" bs=1 seek=10 conv=notrunc status=none
-tar -C "$out/new" -czf "$packages/tavrin-bad-signature.tar.gz" tavrin-4.16.0
+tar -C "$out/new" -czf "$packages/tavrin-bad-signature.tar.gz" tavrin
 
 rm "$signature"
-tar -C "$out/new" -czf "$packages/tavrin-unsigned.tar.gz" tavrin-4.16.0
+tar -C "$out/new" -czf "$packages/tavrin-unsigned.tar.gz" tavrin
 
 # The installer records that it ran; its payload keeps the package above the
 # smallest size a download must exceed.

@@ -142,7 +142,7 @@ find_updater() {
   local window
   window=$(wait_for_window "$progress" "" 30) || fail "no updater window"
   updater_pid=$(xdotool getwindowpid "$window") || fail "the updater window has no pid"
-  [[ "$(readlink "/proc/$updater_pid/exe")" == "$target/bin/tavrin-updater" ]] ||
+  [[ "$(readlink "/proc/$updater_pid/exe")" == "$target/lib/tavrin/tavrin-updater" ]] ||
     fail "the window is not the installed updater's"
 }
 
@@ -242,7 +242,7 @@ case "$name" in
       fail "the installed player was changed"
     [[ ! -e "$target.old_bak" ]] || fail "a backup was made"
     poll_until 10 "the updater did not end after starting the installer" \
-      not program_runs "$target/bin/tavrin-updater"
+      not program_runs "$target/lib/tavrin/tavrin-updater"
     ;;
 
   plain_http)
@@ -273,7 +273,7 @@ case "$name" in
     make_read_only "$target"
     updater_arguments 0
     started=$SECONDS
-    start_logged updater "$target/bin/tavrin-updater" "${updater_args[@]}"
+    start_logged updater "$target/lib/tavrin/tavrin-updater" "${updater_args[@]}"
     updater_pid=$last_pid
     wait_for_exit "$updater_pid" 90
     [[ "$exit_code" == 1 ]] || fail "updater exit $exit_code: $(cat "$session/updater.out")"
@@ -291,7 +291,7 @@ case "$name" in
     wait_for_window "$prompt" "$player_pid" 60 >/dev/null || fail "no update prompt"
     updater_arguments "$player_pid"
     started=$SECONDS
-    start_logged updater "$target/bin/tavrin-updater" "${updater_args[@]}"
+    start_logged updater "$target/lib/tavrin/tavrin-updater" "${updater_args[@]}"
     updater_pid=$last_pid
     wait_for_exit "$updater_pid" 120
     [[ "$exit_code" == 1 ]] || fail "updater exit $exit_code: $(cat "$session/updater.out")"
@@ -328,7 +328,7 @@ case "$name" in
       fail "the updater was not killed at the rename: $(cat "$session/strace.log")"
     version=$(bundle_version)
     note "after the kill the target holds $version"
-    start_logged rerun "$target/bin/tavrin-updater" "${command[@]:1}"
+    start_logged rerun "$target/lib/tavrin/tavrin-updater" "${command[@]:1}"
     wait_for_exit "$last_pid" 90
     rerun_exit=$exit_code
     if [[ "$name" == killed_3 ]]; then

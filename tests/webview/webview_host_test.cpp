@@ -22,6 +22,11 @@ namespace {
 
 using ::testing::MatchesRegex;
 
+// A host that loads the extension from the build tree.
+struct TestHost : WebViewHost {
+  TestHost() { webExtensionFolder = TAVRIN_TEST_WEB_EXTENSION_DIR; }
+};
+
 class WebViewHostTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { display_ = gtk_init_check(nullptr, nullptr); }
@@ -102,7 +107,7 @@ TEST_F(WebViewHostTest, RefusesAMissingContainerOrFolderAtOnce) {
       {Container(), ""},
   };
   for (const auto& [container, suffix] : cases) {
-    WebViewHost host;
+    TestHost host;
     std::vector<std::pair<bool, std::int32_t>> reported;
     host.onInitialized = [&](bool success, std::int32_t code) {
       reported.emplace_back(success, code);
@@ -120,7 +125,7 @@ TEST_F(WebViewHostTest, FailureTextNamesFirstAndLastAttempt) {
   // A file where the folder should go: neither the folder nor its recovery
   // sibling can be created.
   std::ofstream(data_home_ + "/Blocked").put('x');
-  WebViewHost host;
+  TestHost host;
   EXPECT_FALSE(host.Initialize(Container(), "Blocked/WebView2Data", WindowKind::kPlayer, 2));
   EXPECT_EQ(host.LastHr(), FailureFromErrno(ENOTDIR));
   const std::string base = data_home_ + "/Blocked/WebView2Data_Evergreen_Env5";
@@ -131,15 +136,27 @@ TEST_F(WebViewHostTest, FailureTextNamesFirstAndLastAttempt) {
                                               std::to_string(getpid()) + "_[0-9]+_1"));
 }
 
+TEST_F(WebViewHostTest, NoBrowserWithoutTheExtension) {
+  for (const std::string& folder : {std::string(), data_home_}) {
+    WebViewHost host;
+    host.webExtensionFolder = folder;
+    const std::set<pid_t> before = RunningWebProcesses();
+    EXPECT_FALSE(host.Initialize(Container(), "Tavrin/WebView2Data", WindowKind::kPlayer));
+    EXPECT_EQ(host.LastHr(), FailureFromErrno(ENOENT)) << folder;
+    EXPECT_THAT(host.StatusText(), ::testing::HasSubstr("at CreateEnvironmentCall;"));
+    EXPECT_TRUE(StartedSince(before).empty());
+  }
+}
+
 TEST_F(WebViewHostTest, OneHostPerFolderAndTheNextOneRecovers) {
-  WebViewHost first;
+  TestHost first;
   ASSERT_TRUE(first.Initialize(Container(), "Tavrin/WebView2Data", WindowKind::kPlayer))
       << first.StatusText();
   const std::string folder = data_home_ + "/Tavrin/WebView2Data_Evergreen_Env5";
   EXPECT_EQ(first.StatusText(), "WebView2 initialized with " + Runtime() + "; userData=" + folder);
   EXPECT_EQ(first.LastHr(), 0);
 
-  WebViewHost second;
+  TestHost second;
   EXPECT_FALSE(second.Initialize(Container(), "Tavrin/WebView2Data", WindowKind::kInit));
   EXPECT_EQ(second.StatusText(),
             "WebView2 initialization failed. First=0x8007000B at "
@@ -147,7 +164,7 @@ TEST_F(WebViewHostTest, OneHostPerFolderAndTheNextOneRecovers) {
             "runtime=" +
                 Runtime() + "; lastUserData=" + folder);
 
-  WebViewHost third;
+  TestHost third;
   ASSERT_TRUE(third.Initialize(Container(), "Tavrin/WebView2Data", WindowKind::kInit, 2))
       << third.StatusText();
   EXPECT_THAT(third.StatusText(), MatchesRegex(".*; userData=" + folder + "_Recovery_[0-9_]+_1"));
@@ -155,7 +172,7 @@ TEST_F(WebViewHostTest, OneHostPerFolderAndTheNextOneRecovers) {
 
 TEST_F(WebViewHostTest, CloseWaitsForTheWebProcesses) {
   const std::set<pid_t> before = RunningWebProcesses();
-  WebViewHost host;
+  TestHost host;
   ASSERT_TRUE(host.Initialize(Container(), "Tavrin/WebView2Data", WindowKind::kPlayer))
       << host.StatusText();
   EXPECT_TRUE(host.IsReady());
@@ -168,7 +185,7 @@ TEST_F(WebViewHostTest, CloseWaitsForTheWebProcesses) {
 
 TEST_F(WebViewHostTest, WindowGoneUnderARunningHost) {
   const std::set<pid_t> before = RunningWebProcesses();
-  WebViewHost host;
+  TestHost host;
   ASSERT_TRUE(host.Initialize(Container(), "Tavrin/WebView2Data", WindowKind::kInit))
       << host.StatusText();
   gtk_widget_destroy(window_);

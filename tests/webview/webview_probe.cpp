@@ -199,6 +199,7 @@ int main(int argc, char** argv) {
   gtk_widget_show_all(window);
 
   WebViewHost& host = probe.host;
+  host.webExtensionFolder = TAVRIN_TEST_WEB_EXTENSION_DIR;
   host.onNavigationStarting = [&options](const std::string& uri, bool& cancel) {
     Emit("starting " + uri);
     cancel = !options.cancelContaining.empty() &&

@@ -58,6 +58,7 @@ int main(int argc, char** argv) {
   }
 
   tavrin::WebView::WebViewHost host;
+  host.webExtensionFolder = TAVRIN_BENCH_WEB_EXTENSION_DIR;
   host.onNavigationCompleted = [](bool, tavrin::WebView::NavigationError) { MarkLoaded(); };
   if (!host.Initialize(reinterpret_cast<tavrin::WebView::NativeContainer*>(overlay),
                        "tavrin-bench/data", tavrin::WindowKind::kPlayer)) {

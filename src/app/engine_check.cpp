@@ -1,0 +1,68 @@
+#include "app/engine_check.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "common/install_layout.h"
+#include "update/module_path.h"
+
+namespace tavrin {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool IsFile(const std::string& path) {
+  std::error_code ec;
+  return !path.empty() && fs::is_regular_file(path, ec);
+}
+
+bool IsProgram(const std::string& path) {
+  std::error_code ec;
+  const fs::file_status status = fs::status(path, ec);
+  constexpr fs::perms kExecutable =
+      fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
+  return !ec && fs::is_regular_file(status) &&
+         (status.permissions() & kExecutable) != fs::perms::none;
+}
+
+}  // namespace
+
+EngineCheckInput EngineCheckInputOfThisProgram() {
+  EngineCheckInput input;
+  const std::string root = InstallRoot();
+  if (!root.empty()) {
+    input.webExtensionFile = layout::Under(root, layout::kWebExtensionFolder) + "/" +
+                             std::string(layout::kWebExtensionFile);
+  }
+  input.engineHelperFolder = platform::EngineHelperFolder();
+  input.engineHelperPrograms = platform::EngineHelperPrograms();
+  input.runningVersion = platform::RunningEngineVersion();
+  input.builtVersion = platform::BuiltEngineVersion();
+  return input;
+}
+
+std::vector<std::string> MissingEngineParts(const EngineCheckInput& input) {
+  std::vector<std::string> missing;
+  if (input.runningVersion < input.builtVersion) {
+    missing.push_back("web engine " + input.runningVersion.Text() + " is older than " +
+                      input.builtVersion.Text());
+  }
+  if (input.engineHelperFolder.empty()) {
+    missing.push_back("web engine helper programs not found");
+  } else {
+    for (const std::string& program : input.engineHelperPrograms) {
+      const std::string path = input.engineHelperFolder + "/" + program;
+      if (!IsProgram(path)) missing.push_back("web engine helper " + path + " missing");
+    }
+  }
+  if (!IsFile(input.webExtensionFile)) {
+    missing.push_back("web-process extension " +
+                      (input.webExtensionFile.empty() ? std::string(layout::kWebExtensionFile)
+                                                      : input.webExtensionFile) +
+                      " missing");
+  }
+  return missing;
+}
+
+}  // namespace tavrin

@@ -1,0 +1,29 @@
+// Whether the web engine can really run for this program: the engine
+// library at least as new as the one the program was built against, the
+// engine's helper programs, and our web-process extension, which polices
+// every request (no page may load without it).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/web_engine.h"
+
+namespace tavrin {
+
+struct EngineCheckInput {
+  std::string webExtensionFile;    // empty when the install root is unknown
+  std::string engineHelperFolder;  // empty when the engine's helpers were not found
+  std::vector<std::string> engineHelperPrograms;
+  platform::EngineVersion runningVersion;
+  platform::EngineVersion builtVersion;
+};
+
+// The facts for this program, read now.
+EngineCheckInput EngineCheckInputOfThisProgram();
+
+// One line per missing or unusable part, for the log; empty when the engine
+// can run. A directory in a file's place does not count as the file.
+std::vector<std::string> MissingEngineParts(const EngineCheckInput& input);
+
+}  // namespace tavrin
