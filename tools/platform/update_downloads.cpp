@@ -3,12 +3,21 @@
 #include <fstream>
 #include <iterator>
 
+#include "common/platform_constants.h"
+
 namespace tavrin::local_platform {
 
 namespace {
 
 constexpr std::size_t kExactSize = 102400;
-constexpr char kRedirectBase[] = "https://downloads.mivora-cdn.example/updates/";
+
+// The download host of the default download URL, which stays scrambled.
+std::string RedirectBase() {
+  const std::string url = tavrin::constants::kDefaultDownloadUrl.Reveal();
+  const auto host = url.find("://");
+  const auto path = url.find('/', host == std::string::npos ? 0 : host + 3);
+  return url.substr(0, path) + std::string(kUpdatesPathPrefix);
+}
 
 PlatformAnswer Plain(int status, std::string body) {
   return {status, "text/plain", std::move(body), {}, {}};
@@ -46,7 +55,7 @@ std::optional<PlatformAnswer> UpdateDownloads::Answer(const PlatformRequest& req
     if (failedOnce_.insert(request.path).second) return Plain(503, "try again\n");
   }
   if (variant == "redirect") {
-    return PlatformAnswer{302, "text/plain", "Found\n", {{"Location", kRedirectBase + name}}, {}};
+    return PlatformAnswer{302, "text/plain", "Found\n", {{"Location", RedirectBase() + name}}, {}};
   }
   auto bytes = ReadFile(folder_ + "/" + name);
   if (!bytes) return Plain(404, "no such update\n");

@@ -6,7 +6,7 @@
 //   /updates/exact-102400/<file>   its first 102400 bytes
 //   /updates/flaky/<file>          503 for the first request of that path, then the file
 //   /updates/unavailable/<file>    always 503
-//   /updates/redirect/<file>       302 to https://downloads.mivora-cdn.example/updates/<file>
+//   /updates/redirect/<file>       302 to /updates/<file> on the download host
 #pragma once
 
 #include <mutex>
