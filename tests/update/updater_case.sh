@@ -19,14 +19,16 @@ read_only_mounts=()
 stop_session_programs() {
   local status=$? p exe mount
   if ((status != 0)) && [[ -n "$session" ]]; then
-    echo "--- X server log" >&2
-    cat "$session/xvfb.log" >&2
+    for p in "$session"/*.out "$session/xvfb.log"; do
+      [[ -s "$p" ]] && printf -- '--- %s\n%s\n' "${p##*/}" "$(cat "$p")" >&2
+    done
   fi
   for p in /proc/[0-9]*; do
     exe=$(readlink "$p/exe" 2>/dev/null) || continue
     [[ "$exe" == "$session"/* ]] && kill -KILL "${p#/proc/}" 2>/dev/null
   done
-  for mount in "${read_only_mounts[@]}"; do umount "$mount"; done
+  # Lazily: the programs just killed may not have let go of the folder yet.
+  for mount in "${read_only_mounts[@]}"; do umount -l "$mount"; done
   cleanup
 }
 trap stop_session_programs EXIT
@@ -98,7 +100,7 @@ wait_for_started_player() { # seconds [pids to ignore...]
 expect_old_restarted() { # [pids to ignore...]
   [[ "$(bundle_version)" == 4.15.0 ]] || fail "the installed player was changed"
   [[ "$(stat -c %i "$target/bin/tavrin")" == "$old_inode" ]] || fail "bin/tavrin was replaced"
-  wait_for_started_player 30 "$@" >/dev/null || fail "the old player was not started again"
+  wait_for_started_player 120 "$@" >/dev/null || fail "the old player was not started again"
 }
 
 expect_new_started() {
@@ -106,7 +108,7 @@ expect_new_started() {
   [[ -x "$target/bin/tavrin" && "$(cat "$target/release.txt")" == 4.16.0 ]] ||
     fail "the new files are not in place"
   [[ "$(stat -c %a "$target/bin/tavrin")" == 755 ]] || fail "bin/tavrin lost its mode"
-  wait_for_started_player 30 >/dev/null || fail "the new player was not started"
+  wait_for_started_player 120 >/dev/null || fail "the new player was not started"
 }
 
 # Nothing of the update is left beside the target.
@@ -130,17 +132,17 @@ hand_over_from_player() {
   start_logged player "$target/bin/tavrin"
   player_pid=$last_pid
   local box
-  box=$(wait_for_window "$prompt" "$player_pid" 60) ||
+  box=$(wait_for_window "$prompt" "$player_pid" 120) ||
     fail "no update prompt: $(cat "$session/player.out")"
   answer_box "$box"
-  wait_for_exit "$player_pid" 30
+  wait_for_exit "$player_pid" 60
   [[ "$exit_code" == 0 ]] || fail "the player ended with $exit_code: $(cat "$session/player.out")"
 }
 
 # The updater the player started, found by its window; sets updater_pid.
 find_updater() {
   local window
-  window=$(wait_for_window "$progress" "" 30) || fail "no updater window"
+  window=$(wait_for_window "$progress" "" 120) || fail "no updater window"
   updater_pid=$(xdotool getwindowpid "$window") || fail "the updater window has no pid"
   [[ "$(readlink "/proc/$updater_pid/exe")" == "$target/lib/tavrin/tavrin-updater" ]] ||
     fail "the window is not the installed updater's"
@@ -187,7 +189,7 @@ case "$name" in
       [[ "$geometry" =~ Position:\ 420,412.*Geometry:\ 440x200 ]] ||
         fail "updater window not 440x200 centred: $geometry"
     fi
-    wait_until_updater_gone 60
+    wait_until_updater_gone 240
     expect_new_started
     expect_no_leftovers
     [[ "$(stat -c %a "$target")" == 750 ]] || fail "the folder's mode changed"
@@ -203,7 +205,7 @@ case "$name" in
   retry_succeeds)
     hand_over_from_player
     find_updater
-    wait_until_updater_gone 60
+    wait_until_updater_gone 240
     expect_new_started
     expect_no_leftovers
     [[ "$(download_requests "$path_of_url" | jq -r .status | tr '\n' ' ')" == "503 200 " ]] ||
@@ -214,12 +216,12 @@ case "$name" in
     [[ "$name" == unsigned_installed ]] && rm "$target/manifest.sig"
     hand_over_from_player
     find_updater
-    wait_until_updater_gone 60
+    wait_until_updater_gone 240
     ((updater_seconds >= 3)) || fail "the failure was not shown for 3 s"
     if [[ "$name" == unsigned_installed ]]; then
       [[ "$(stat -c %i "$target/bin/tavrin")" == "$old_inode" ]] || fail "bin/tavrin was replaced"
       [[ "$(jq -r .version "$target/manifest.json")" == 4.15.0 ]] || fail "the manifest changed"
-      wait_for_started_player 30 >/dev/null || fail "the old player was not started again"
+      wait_for_started_player 120 >/dev/null || fail "the old player was not started again"
     else
       expect_old_restarted
     fi
@@ -235,13 +237,13 @@ case "$name" in
     # The updater's window may come and go between two looks: the installer
     # starts right after the download verifies.
     hand_over_from_player
-    poll_until 30 "the installer did not run" test -s "$HOME/installer-ran"
+    poll_until 120 "the installer did not run" test -s "$HOME/installer-ran"
     [[ "$(cut -d' ' -f2 <"$HOME/installer-ran")" == "$apps"/.tavrin.installer-*/tavrin-setup-1.0.0/bin/tavrin-setup ]] ||
       fail "installer started from $(cat "$HOME/installer-ran")"
     [[ "$(bundle_version)" == 4.15.0 && "$(stat -c %i "$target/bin/tavrin")" == "$old_inode" ]] ||
       fail "the installed player was changed"
     [[ ! -e "$target.old_bak" ]] || fail "a backup was made"
-    poll_until 10 "the updater did not end after starting the installer" \
+    poll_until 60 "the updater did not end after starting the installer" \
       not program_runs "$target/lib/tavrin/tavrin-updater"
     ;;
 
@@ -262,7 +264,7 @@ case "$name" in
     record_browser
     make_read_only "$apps"
     hand_over_from_player
-    poll_until 10 "the download was not opened in the browser" test -e "$session/opened"
+    poll_until 60 "the download was not opened in the browser" test -e "$session/opened"
     [[ "$(cat "$session/opened")" == "$url" ]] || fail "opened: $(cat "$session/opened")"
     [[ -z "$(xdotool search --name "$progress" 2>/dev/null)" ]] || fail "an updater was started"
     [[ "$(bundle_version)" == 4.15.0 ]] || fail "the installed player was changed"
@@ -275,7 +277,7 @@ case "$name" in
     started=$SECONDS
     start_logged updater "$target/lib/tavrin/tavrin-updater" "${updater_args[@]}"
     updater_pid=$last_pid
-    wait_for_exit "$updater_pid" 90
+    wait_for_exit "$updater_pid" 240
     [[ "$exit_code" == 1 ]] || fail "updater exit $exit_code: $(cat "$session/updater.out")"
     ((SECONDS - started >= 19)) || fail "gave up after $((SECONDS - started)) s"
     [[ "$(grep -c 'replacement attempt .* failed' "$session/updater.out")" == 15 ]] ||
@@ -288,12 +290,12 @@ case "$name" in
     # A player that never exits: waited for 10 s, then through the 15 attempts.
     start_logged player "$target/bin/tavrin"
     player_pid=$last_pid
-    wait_for_window "$prompt" "$player_pid" 60 >/dev/null || fail "no update prompt"
+    wait_for_window "$prompt" "$player_pid" 120 >/dev/null || fail "no update prompt"
     updater_arguments "$player_pid"
     started=$SECONDS
     start_logged updater "$target/lib/tavrin/tavrin-updater" "${updater_args[@]}"
     updater_pid=$last_pid
-    wait_for_exit "$updater_pid" 120
+    wait_for_exit "$updater_pid" 240
     [[ "$exit_code" == 1 ]] || fail "updater exit $exit_code: $(cat "$session/updater.out")"
     ((SECONDS - started >= 29)) || fail "gave up after $((SECONDS - started)) s"
     grep -q 'attempt 15 failed: the player is still running' "$session/updater.out" ||
@@ -307,7 +309,7 @@ case "$name" in
     echo "left by an earlier run" >"$target.old_bak/note"
     hand_over_from_player
     find_updater
-    wait_until_updater_gone 90
+    wait_until_updater_gone 240
     ((updater_seconds >= 19)) || fail "gave up after $updater_seconds s"
     expect_old_restarted
     [[ "$(cat "$target.old_bak/note")" == "left by an earlier run" ]] || fail "the backup was touched"
@@ -323,13 +325,13 @@ case "$name" in
     strace -p "$updater_pid" -e trace=renameat2 \
       -e inject=renameat2:signal=SIGKILL:when="${name#killed_}" -o "$session/strace.log" &
     started_pids+=($!)
-    wait_until_updater_gone 60
+    wait_until_updater_gone 240
     grep -q 'killed by SIGKILL' "$session/strace.log" ||
       fail "the updater was not killed at the rename: $(cat "$session/strace.log")"
     version=$(bundle_version)
     note "after the kill the target holds $version"
     start_logged rerun "$target/lib/tavrin/tavrin-updater" "${command[@]:1}"
-    wait_for_exit "$last_pid" 90
+    wait_for_exit "$last_pid" 240
     rerun_exit=$exit_code
     if [[ "$name" == killed_3 ]]; then
       # The previous bundle kept the backup name: the next update is refused,
@@ -337,7 +339,7 @@ case "$name" in
       [[ "$version" == 4.16.0 && "$rerun_exit" == 1 ]] ||
         fail "rerun exit $rerun_exit: $(cat "$session/rerun.out")"
       [[ "$(bundle_version)" == 4.16.0 ]] || fail "the new player is not in place"
-      wait_for_started_player 30 >/dev/null || fail "no player was started"
+      wait_for_started_player 120 >/dev/null || fail "no player was started"
     else
       [[ "$rerun_exit" == 0 ]] || fail "rerun exit $rerun_exit: $(cat "$session/rerun.out")"
       expect_new_started

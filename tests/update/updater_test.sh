@@ -53,8 +53,14 @@ for name in "${cases[@]}"; do
   args+=" --version-answer '{\"version\":\"4.16.0\",\"is_required\":1,\"link\":\"$url\"}'"
   # A slow answer leaves time to attach to the updater before it renames.
   [[ "$name" == killed_* ]] && args+=" --delay-ms 2000 --delay-prefix /updates/"
-  TAVRIN_PLATFORM_ARGS="$args" "$root/tools/sandbox/run-in-sandbox.sh" \
-    bash "$here/updater_case.sh" "$name" "$url" >"$work/$name.log" 2>&1 &
+  (
+    case_start=$SECONDS
+    TAVRIN_PLATFORM_ARGS="$args" "$root/tools/sandbox/run-in-sandbox.sh" \
+      bash "$here/updater_case.sh" "$name" "$url" >"$work/$name.log" 2>&1
+    rc=$?
+    echo "$((SECONDS - case_start))" >"$work/$name.seconds"
+    exit "$rc"
+  ) &
   pids+=("$!")
 done
 
@@ -62,11 +68,12 @@ failed=()
 for i in "${!cases[@]}"; do
   wait "${pids[$i]}"
   rc=$?
+  seconds="$(cat "$work/${cases[$i]}.seconds" 2>/dev/null) s"
   if ((rc == 0)); then
-    echo "${cases[$i]}: passed"
+    echo "${cases[$i]}: passed ($seconds)"
   else
     failed+=("${cases[$i]}")
-    echo "${cases[$i]}: FAILED (exit $rc)"
+    echo "${cases[$i]}: FAILED (exit $rc, $seconds)"
     grep -v '^tavrin-platform:' "$work/${cases[$i]}.log" | sed 's/^/    /'
   fi
 done
