@@ -130,13 +130,20 @@ Result<fs::path> Unpack(const fs::path& archive, const fs::path& into) {
   return into;
 }
 
+// The folder's path without a trailing '/': its name is the last part.
+fs::path FolderPath(const std::string& folder) {
+  fs::path path = fs::path(folder).lexically_normal();
+  if (!path.has_filename() && path.has_relative_path()) path = path.parent_path();
+  return path;
+}
+
 class UpdaterRun {
  public:
   UpdaterRun(const UpdaterRequest& request, std::string_view publicKey, bool locked)
       : request_(request),
         publicKey_(publicKey),
         locked_(locked),
-        target_(request.targetFolder),
+        target_(FolderPath(request.targetFolder)),
         player_(request.pid),
         window_(request.title, request.downloading) {}
 

@@ -315,6 +315,25 @@ case "$name" in
     [[ "$(cat "$target.old_bak/note")" == "left by an earlier run" ]] || fail "the backup was touched"
     ;;
 
+  two_updaters)
+    # A second updater for the same folder leaves it to the first one.
+    updater_arguments 0
+    start_logged first "$target/lib/tavrin/tavrin-updater" "${updater_args[@]}"
+    first_pid=$last_pid
+    poll_until 60 "the first updater has not started downloading" \
+      grep -q '^tavrin-updater: downloading' "$session/first.out"
+    start_logged second "$target/lib/tavrin/tavrin-updater" "${updater_args[@]}"
+    wait_for_exit "$last_pid" 60
+    [[ "$exit_code" == 1 ]] && grep -q 'another update of .* is running' "$session/second.out" ||
+      fail "second updater exit $exit_code: $(cat "$session/second.out")"
+    program_runs "$target/lib/tavrin/tavrin-updater" || fail "the first updater has ended too"
+    wait_for_exit "$first_pid" 240
+    [[ "$exit_code" == 0 ]] || fail "first updater exit $exit_code: $(cat "$session/first.out")"
+    expect_new_started
+    expect_no_leftovers
+    [[ "$(download_requests "$path_of_url" | wc -l)" == 1 ]] || fail "the second updater downloaded"
+    ;;
+
   killed_1 | killed_2 | killed_3)
     # The updater is killed at its first, second or third rename (the swap,
     # the backup name, the backup's removal), then started again as the

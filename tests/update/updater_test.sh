@@ -21,7 +21,7 @@ readonly good=tavrin-4.16.0-linux-x86_64.tar.gz
 url_of() {
   case "$1" in
     good | not_writable_browser | not_writable_swap | player_keeps_running | stale_backup | \
-      unsigned_installed | killed_*) echo "$base/$good" ;;
+      unsigned_installed | two_updaters | killed_*) echo "$base/$good" ;;
     awkward_path) echo "$base/redirect/$good" ;;
     retry_succeeds) echo "$base/flaky/$good" ;;
     fails_twice) echo "$base/unavailable/$good" ;;
@@ -39,7 +39,7 @@ cases=("$@")
 if ((${#cases[@]} == 0)); then
   cases=(good awkward_path retry_succeeds bad_signature other_key unsigned_installed truncated
     exact_102400 fails_twice installer plain_http not_writable_browser not_writable_swap
-    player_keeps_running stale_backup killed_1 killed_2 killed_3)
+    player_keeps_running stale_backup two_updaters killed_1 killed_2 killed_3)
 fi
 
 export TAVRIN_SHELL_TEST_LIB="$root/tests/shell/shell_test_lib.sh"
@@ -51,8 +51,10 @@ for name in "${cases[@]}"; do
   url=$(url_of "$name")
   args="--updates-dir '$work/fixtures/packages'"
   args+=" --version-answer '{\"version\":\"4.16.0\",\"is_required\":1,\"link\":\"$url\"}'"
-  # A slow answer leaves time to attach to the updater before it renames.
-  [[ "$name" == killed_* ]] && args+=" --delay-ms 2000 --delay-prefix /updates/"
+  # A slow answer leaves time to attach to the updater before it renames,
+  # or to start a second one while the first downloads.
+  [[ "$name" == killed_* || "$name" == two_updaters ]] &&
+    args+=" --delay-ms 2000 --delay-prefix /updates/"
   (
     case_start=$SECONDS
     TAVRIN_PLATFORM_ARGS="$args" "$root/tools/sandbox/run-in-sandbox.sh" \
