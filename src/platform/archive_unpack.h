@@ -10,7 +10,7 @@
 namespace tavrin::platform {
 
 struct UnpackLimits {
-  std::uint64_t maxTotalBytes = 4ull << 30;
+  std::uint64_t maxTotalBytes = 1ull << 30;
   std::uint64_t maxEntries = 100000;
 };
 

@@ -23,16 +23,35 @@ constexpr const char* kStyle = R"css(
 #updater-progress progress { min-height: 20px; }
 )css";
 
-GtkWidget* PlacedLabel(GtkFixed* fixed, const char* name, const std::string& text, int x, int y,
-                       int width, int height) {
-  GtkWidget* label = gtk_label_new(text.c_str());
+constexpr int kLabelWidth = 400;
+
+// Shows `text` wrapped at the label's width. The label itself does not wrap:
+// a wrapping label would ask its fixed-position parent for the height it
+// needs at its narrowest, and grow the window.
+void SetWrappedText(GtkWidget* label, const std::string& text) {
+  PangoLayout* layout = gtk_widget_create_pango_layout(label, text.c_str());
+  pango_layout_set_width(layout, kLabelWidth * PANGO_SCALE);
+  pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+  std::string wrapped;
+  for (GSList* line = pango_layout_get_lines_readonly(layout); line != nullptr; line = line->next) {
+    const auto* piece = static_cast<PangoLayoutLine*>(line->data);
+    std::string part = text.substr(static_cast<std::size_t>(piece->start_index),
+                                   static_cast<std::size_t>(piece->length));
+    while (!part.empty() && (part.back() == ' ' || part.back() == '\n')) part.pop_back();
+    if (!wrapped.empty()) wrapped += '\n';
+    wrapped += part;
+  }
+  g_object_unref(layout);
+  gtk_label_set_text(GTK_LABEL(label), wrapped.c_str());
+}
+
+GtkWidget* PlacedLabel(GtkFixed* fixed, const char* name, int x, int y, int height) {
+  GtkWidget* label = gtk_label_new(nullptr);
   gtk_widget_set_name(label, name);
-  gtk_widget_set_size_request(label, width, height);
+  gtk_widget_set_size_request(label, kLabelWidth, height);
   gtk_label_set_justify(GTK_LABEL(label), GTK_JUSTIFY_CENTER);
   gtk_label_set_xalign(GTK_LABEL(label), 0.5f);
   gtk_label_set_yalign(GTK_LABEL(label), 0.5f);
-  gtk_label_set_line_wrap(GTK_LABEL(label), TRUE);
-  gtk_label_set_max_width_chars(GTK_LABEL(label), 1);  // wrap at the given width
   gtk_fixed_put(fixed, label, x, y);
   return label;
 }
@@ -82,14 +101,17 @@ ProgressWindow::ProgressWindow(const std::string& title, const std::string& stat
   g_signal_connect(w.window, "delete-event", G_CALLBACK(gtk_true), nullptr);
 
   GtkFixed* fixed = GTK_FIXED(gtk_fixed_new());
-  PlacedLabel(fixed, "updater-title", title, 20, 15, 400, 25);
-  w.status = PlacedLabel(fixed, "updater-status", status, 20, 45, 400, 42);
+  GtkWidget* heading = PlacedLabel(fixed, "updater-title", 20, 15, 25);
+  w.status = PlacedLabel(fixed, "updater-status", 20, 45, 42);
   w.bar = gtk_progress_bar_new();
   gtk_widget_set_name(w.bar, "updater-progress");
   gtk_widget_set_size_request(w.bar, 380, 20);
   gtk_progress_bar_set_pulse_step(GTK_PROGRESS_BAR(w.bar), 0.03);
   gtk_fixed_put(fixed, w.bar, 25, 100);
   gtk_container_add(GTK_CONTAINER(w.window), GTK_WIDGET(fixed));
+  // In the window, the labels have their fonts.
+  SetWrappedText(heading, title);
+  SetWrappedText(w.status, status);
   w.pulse = g_timeout_add(kPulseIntervalMs, Pulse, w.bar);
 
   gtk_widget_show_all(w.window);
@@ -102,7 +124,7 @@ ProgressWindow::~ProgressWindow() {
 }
 
 void ProgressWindow::SetStatus(const std::string& text) {
-  if (widgets_->status != nullptr) gtk_label_set_text(GTK_LABEL(widgets_->status), text.c_str());
+  if (widgets_->status != nullptr) SetWrappedText(widgets_->status, text);
 }
 
 void ProgressWindow::MarkStatusAsError() {

@@ -9,6 +9,7 @@
 #include "link/codecs.h"
 #include "platform/archive_unpack.h"
 #include "platform/crypto.h"
+#include "platform/display.h"
 #include "platform/file_download.h"
 #include "platform/folder_swap.h"
 #include "platform/instance_lock.h"
@@ -311,6 +312,8 @@ int RunUpdater(const UpdaterRequest& request, std::string_view publicKey) {
     case platform::InstanceLock::Outcome::kAcquired:
       break;
   }
+  // Without a display the update still runs, only without its window.
+  platform::OpenGraphicalSession();
   UpdaterRun run(request, publicKey, lock != nullptr);
   return run.Run();
 }

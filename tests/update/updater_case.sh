@@ -36,6 +36,7 @@ trap stop_session_programs EXIT
 # Every sandbox's X server takes display :0, whose socket file and compiled
 # keymap would be shared between cases running side by side; this sandbox
 # (its own mount namespace) gets its own.
+mkdir -p -m 1777 /tmp/.X11-unix
 mount -t tmpfs -o mode=1777 tmpfs /tmp/.X11-unix && mount -t tmpfs tmpfs /var/lib/xkb ||
   fail "cannot give the X server private folders"
 start_session
@@ -139,23 +140,32 @@ hand_over_from_player() {
   [[ "$exit_code" == 0 ]] || fail "the player ended with $exit_code: $(cat "$session/player.out")"
 }
 
-# The updater the player started, found by its window; sets updater_pid.
+# The updater the player started, found by its window; sets updater_window,
+# updater_pid and updater_start (its start in clock ticks since boot).
 find_updater() {
-  local window
-  window=$(wait_for_window "$progress" "" 120) || fail "no updater window"
-  updater_pid=$(xdotool getwindowpid "$window") || fail "the updater window has no pid"
+  updater_window=$(wait_for_window "$progress" "" 120) || fail "no updater window"
+  updater_pid=$(xdotool getwindowpid "$updater_window") || fail "the updater window has no pid"
+  updater_start=$(awk '{ print $22 }' "/proc/$updater_pid/stat" 2>/dev/null) ||
+    fail "the updater ended before it was seen"
   [[ "$(readlink "/proc/$updater_pid/exe")" == "$target/lib/tavrin/tavrin-updater" ]] ||
     fail "the window is not the installed updater's"
 }
 
+# Until the updater's window is gone, every size it shows is 440 x 200 (a
+# long status must not grow it).
+watch_window_size() {
+  local geometry
+  while geometry=$(xdotool getwindowgeometry "$updater_window" 2>/dev/null); do
+    [[ "$geometry" == *"Geometry: 440x200"* ]] || fail "the updater window became: $geometry"
+    sleep 0.2
+  done
+}
+
 # Waits for the updater to end; sets updater_seconds to how long it ran.
 wait_until_updater_gone() { # seconds
-  local ticks start
-  ticks=$(getconf CLK_TCK)
-  start=$(awk '{ print $22 }' "/proc/$updater_pid/stat" 2>/dev/null) || start=""
   wait_until_gone "$updater_pid" "$1" || fail "the updater still runs after $1 s"
-  [[ -n "$start" ]] || fail "the updater ended before it was seen"
-  updater_seconds=$(awk -v start="$start" -v ticks="$ticks" '{ print int($1 - start / ticks) }' /proc/uptime)
+  updater_seconds=$(awk -v start="$updater_start" -v ticks="$(getconf CLK_TCK)" \
+    '{ print int($1 - start / ticks) }' /proc/uptime)
 }
 
 # The arguments the player would give, for starting the updater directly.
@@ -185,7 +195,7 @@ case "$name" in
     hand_over_from_player
     find_updater
     if [[ "$name" == good ]]; then
-      geometry=$(wait_for_geometry "$(wait_for_window "$progress" "" 5)" 'Geometry: 440x200')
+      geometry=$(wait_for_geometry "$updater_window" "Geometry: 440x200")
       [[ "$geometry" =~ Position:\ 420,412.*Geometry:\ 440x200 ]] ||
         fail "updater window not 440x200 centred: $geometry"
     fi
@@ -216,6 +226,7 @@ case "$name" in
     [[ "$name" == unsigned_installed ]] && rm "$target/manifest.sig"
     hand_over_from_player
     find_updater
+    watch_window_size
     wait_until_updater_gone 240
     ((updater_seconds >= 3)) || fail "the failure was not shown for 3 s"
     if [[ "$name" == unsigned_installed ]]; then
@@ -326,7 +337,7 @@ case "$name" in
     wait_for_exit "$last_pid" 60
     [[ "$exit_code" == 1 ]] && grep -q 'another update of .* is running' "$session/second.out" ||
       fail "second updater exit $exit_code: $(cat "$session/second.out")"
-    program_runs "$target/lib/tavrin/tavrin-updater" || fail "the first updater has ended too"
+    ! process_gone "$first_pid" || fail "the first updater has ended too"
     wait_for_exit "$first_pid" 240
     [[ "$exit_code" == 0 ]] || fail "first updater exit $exit_code: $(cat "$session/first.out")"
     expect_new_started

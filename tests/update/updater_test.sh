@@ -53,8 +53,8 @@ for name in "${cases[@]}"; do
   args+=" --version-answer '{\"version\":\"4.16.0\",\"is_required\":1,\"link\":\"$url\"}'"
   # A slow answer leaves time to attach to the updater before it renames,
   # or to start a second one while the first downloads.
-  [[ "$name" == killed_* || "$name" == two_updaters ]] &&
-    args+=" --delay-ms 2000 --delay-prefix /updates/"
+  [[ "$name" == killed_* ]] && args+=" --delay-ms 2000 --delay-prefix /updates/"
+  [[ "$name" == two_updaters ]] && args+=" --delay-ms 10000 --delay-prefix /updates/"
   (
     case_start=$SECONDS
     TAVRIN_PLATFORM_ARGS="$args" "$root/tools/sandbox/run-in-sandbox.sh" \

@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/display.h"
 #include "update/update_public_key.h"
 #include "update/updater_flow.h"
 #include "update/updater_request.h"
@@ -22,8 +21,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "tavrin-updater: %s\n", request.error().message.c_str());
     return 2;
   }
-  // Without a display the update still runs, only without its window.
-  tavrin::platform::OpenGraphicalSession();
   try {
     return tavrin::RunUpdater(*request, tavrin::UpdatePublicKey());
   } catch (const std::exception& error) {
