@@ -46,9 +46,8 @@ start_private_home() {
 start_session() {
   start_private_home
   local fd_file="$session/display"
-  # -noreset: when its last client goes, the server would reset, and a
-  # program connecting in that moment (the next one a test starts) would be
-  # turned away as if there were no display.
+  # -noreset: a server that resets when its last client leaves drops or
+  # stalls the connections of clients arriving meanwhile.
   Xvfb -displayfd 3 -nolisten tcp -noreset -screen 0 1280x1024x24 3>"$fd_file" >"$session/xvfb.log" 2>&1 &
   xvfb_pid=$!
   local tries=0
