@@ -79,14 +79,6 @@ void RemoveAbandonedWorkFolders(const fs::path& parent, const std::string& prefi
   }
 }
 
-// One updater per target folder at a time.
-platform::InstanceLock::Outcome LockTarget(const std::string& target,
-                                           std::unique_ptr<platform::InstanceLock>& lock) {
-  const std::string name =
-      "tavrin-updater-" + HexLower(platform::Sha256(target)).substr(0, 32) + ".lock";
-  return platform::InstanceLock::Acquire(name, lock);
-}
-
 bool Download(const UpdaterRequest& request, const std::string& path,
               platform::ProgressWindow& window) {
   platform::FileDownloadRequest download;
@@ -136,6 +128,14 @@ fs::path FolderPath(const std::string& folder) {
   fs::path path = fs::path(folder).lexically_normal();
   if (!path.has_filename() && path.has_relative_path()) path = path.parent_path();
   return path;
+}
+
+// One updater per target folder at a time.
+platform::InstanceLock::Outcome LockTarget(const fs::path& target,
+                                           std::unique_ptr<platform::InstanceLock>& lock) {
+  const std::string name =
+      "tavrin-updater-" + HexLower(platform::Sha256(target.string())).substr(0, 32) + ".lock";
+  return platform::InstanceLock::Acquire(name, lock);
 }
 
 class UpdaterRun {
@@ -301,7 +301,7 @@ void StartOldPlayer(const UpdaterRequest& request) {
 
 int RunUpdater(const UpdaterRequest& request, std::string_view publicKey) {
   std::unique_ptr<platform::InstanceLock> lock;
-  switch (LockTarget(request.targetFolder, lock)) {
+  switch (LockTarget(FolderPath(request.targetFolder), lock)) {
     case platform::InstanceLock::Outcome::kHeldElsewhere:
       // That updater ends by starting a player; a second one would only race it.
       Log("another update of " + request.targetFolder + " is running");

@@ -151,11 +151,12 @@ find_updater() {
     fail "the window is not the installed updater's"
 }
 
-# Until the updater's window is gone, every size it shows is 440 x 200 (a
-# long status must not grow it).
+# While the updater runs, its window is 440 x 200 (a long status must not
+# grow it). Once the window is gone its id may name another program's window.
 watch_window_size() {
   local geometry
-  while geometry=$(xdotool getwindowgeometry "$updater_window" 2>/dev/null); do
+  while geometry=$(xdotool getwindowgeometry "$updater_window" 2>/dev/null) &&
+    [[ "$(xdotool getwindowpid "$updater_window" 2>/dev/null)" == "$updater_pid" ]]; do
     [[ "$geometry" == *"Geometry: 440x200"* ]] || fail "the updater window became: $geometry"
     sleep 0.2
   done
