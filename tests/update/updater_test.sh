@@ -37,10 +37,14 @@ url_of() {
 
 cases=("$@")
 if ((${#cases[@]} == 0)); then
-  cases=(good awkward_path retry_succeeds bad_signature other_key unsigned_installed truncated
-    exact_102400 fails_twice installer plain_http not_writable_browser not_writable_swap
-    player_keeps_running stale_backup two_updaters killed_1 killed_2 killed_3)
+  # The longest first: they wait through the updater's 15 attempts.
+  cases=(player_keeps_running killed_3 stale_backup not_writable_swap two_updaters
+    good awkward_path retry_succeeds bad_signature other_key unsigned_installed truncated
+    exact_102400 fails_twice installer plain_http not_writable_browser killed_1 killed_2)
 fi
+# Cases at once: enough to overlap their waits, few enough that the players
+# and platforms starting together do not starve one another.
+readonly max_running=${TAVRIN_UPDATER_CASES_AT_ONCE:-8}
 
 export TAVRIN_SHELL_TEST_LIB="$root/tests/shell/shell_test_lib.sh"
 export TAVRIN_UPDATE_FIXTURES="$work/fixtures"
@@ -48,6 +52,7 @@ export TAVRIN_TEST_KEYS="$keys"
 unset TAVRIN_PLATFORM_LOG https_proxy HTTPS_PROXY http_proxy HTTP_PROXY all_proxy ALL_PROXY
 started=$SECONDS
 for name in "${cases[@]}"; do
+  while (($(jobs -rp | wc -l) >= max_running)); do wait -n; done
   url=$(url_of "$name")
   args="--updates-dir '$work/fixtures/packages'"
   args+=" --version-answer '{\"version\":\"4.16.0\",\"is_required\":1,\"link\":\"$url\"}'"
@@ -59,18 +64,15 @@ for name in "${cases[@]}"; do
     case_start=$SECONDS
     TAVRIN_PLATFORM_ARGS="$args" "$root/tools/sandbox/run-in-sandbox.sh" \
       bash "$here/updater_case.sh" "$name" "$url" >"$work/$name.log" 2>&1
-    rc=$?
-    echo "$((SECONDS - case_start))" >"$work/$name.seconds"
-    exit "$rc"
+    echo "$? $((SECONDS - case_start))" >"$work/$name.result"
   ) &
-  pids+=("$!")
 done
+wait
 
 failed=()
 for i in "${!cases[@]}"; do
-  wait "${pids[$i]}"
-  rc=$?
-  seconds="$(cat "$work/${cases[$i]}.seconds" 2>/dev/null) s"
+  read -r rc seconds 2>/dev/null <"$work/${cases[$i]}.result" || rc=1
+  seconds="${seconds:-?} s"
   if ((rc == 0)); then
     echo "${cases[$i]}: passed ($seconds)"
   else
