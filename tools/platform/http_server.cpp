@@ -172,6 +172,7 @@ int RunServe(const ServeOptions& options) {
   settings.pinListAnswer = options.pinListAnswer.value_or(BuildPinListJson(chain.pins));
   settings.samplePdf = BuildSamplePdf();
   settings.pagesDir = options.pagesDir;
+  settings.updatesDir = options.updatesDir;
   const PlatformRoutes routes(std::move(settings));
 
   RequestLog log;
