@@ -1,11 +1,12 @@
 // Content request, version check and link resolution against the local
 // platform, inside the sandbox.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdio>
 #include <memory>
-#include <thread>
+#include <string>
+#include <vector>
 
 #include "common/app_context.h"
 #include "common/platform_constants.h"
@@ -129,16 +130,16 @@ TEST_F(ResolveTest, DynamicPinsNeedTheSecretAndMerge) {
   EXPECT_EQ(log["headers"]["x-secret"], constants::kPinListSecret.Reveal());
 }
 
-// The size of the sandbox's request log once it has not grown for 300 ms.
-std::size_t QuietLogSize() {
-  std::size_t size = ReadRequestLog(SandboxLogPath()).size();
-  for (int i = 0; i < 20; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    const std::size_t now = ReadRequestLog(SandboxLogPath()).size();
-    if (now == size) break;
-    size = now;
+// Requests logged since entry `from`, leaving out the slow answers of the
+// time-out tests, which the platform logs only when their delay is over.
+std::vector<std::string> PathsLoggedSince(std::size_t from) {
+  const std::vector<nlohmann::json> log = ReadRequestLog(SandboxLogPath());
+  std::vector<std::string> paths;
+  for (std::size_t i = from; i < log.size(); ++i) {
+    const std::string path = log[i].value("path", "");
+    if (!path.starts_with("/slow/")) paths.push_back(path);
   }
-  return size;
+  return paths;
 }
 
 TEST_F(ResolveTest, MintedLinksResolve) {
@@ -162,13 +163,11 @@ TEST_F(ResolveTest, MintedLinksResolve) {
       << context.contentUrl;
   EXPECT_NE(context.directPageScript.find("direct page script 7"), std::string::npos);
 
-  // Lines the platform writes after its answer (requests its HTTP layer
-  // answers itself) must not count for the direct link below.
-  const std::size_t before = QuietLogSize();
+  const std::size_t before = ReadRequestLog(SandboxLogPath()).size();
   ASSERT_TRUE(
       ParseSchemeArgs(Mint("https://learn.mivora.example/content/lesson/index.html"), reason));
   EXPECT_EQ(context.contentType, "url_direct");
-  EXPECT_EQ(QuietLogSize(), before);  // a direct link asks nothing
+  EXPECT_THAT(PathsLoggedSince(before), ::testing::IsEmpty());  // a direct link asks nothing
 }
 
 TEST_F(ResolveTest, RejectedLinksGiveTheirReasons) {
