@@ -208,6 +208,7 @@ bool CreatePlayerWindow(FrameWindow& frame) {
   // only, before any request is made.
   WebViewHost::SetPagePinTable(PinStore::Instance().Entries());
   bool initialized = false;
+  BenchMark("engine-start");
   // The window closed while the browser was coming up: a normal end.
   if (!InitializeHost(host, container, kPlayerUserDataFolder, WindowKind::kPlayer, initialized)) {
     return true;
