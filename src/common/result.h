@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cassert>
+#include <cstdint>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -28,6 +29,9 @@ enum class ErrorCode {
 struct Error {
   ErrorCode code = ErrorCode::kInternal;
   std::string message;
+  // The failing service's own number where it has one (the web host's 32-bit
+  // failure code); 0 otherwise.
+  std::int32_t nativeCode = 0;
 
   bool operator==(const Error&) const = default;
 };

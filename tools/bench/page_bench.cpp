@@ -15,6 +15,8 @@
 #include <cstring>
 #include <string>
 
+#include "app/web_host_setup.h"
+#include "net/pin_store.h"
 #include "platform/web_view.h"
 
 namespace {
@@ -57,16 +59,19 @@ int main(int argc, char** argv) {
     return 0;
   }
 
-  tavrin::WebView::WebViewHost host;
-  host.webExtensionFolder = TAVRIN_BENCH_WEB_EXTENSION_DIR;
-  host.onNavigationCompleted = [](bool, tavrin::WebView::NavigationError) { MarkLoaded(); };
-  if (!host.Initialize(reinterpret_cast<tavrin::WebView::NativeContainer*>(overlay),
-                       "tavrin-bench/data", tavrin::WindowKind::kPlayer)) {
-    std::fprintf(stderr, "web host failed: %s\n", host.StatusText().c_str());
+  tavrin::PinStore::Instance().SetPins(tavrin::DefaultPins());
+  auto host = tavrin::WebView::CreateWebViewHost(TAVRIN_BENCH_WEB_EXTENSION_DIR);
+  tavrin::ConnectHostToProgram(*host);
+  host->onNavigationCompleted = [](bool, tavrin::WebView::NavigationError) { MarkLoaded(); };
+  const tavrin::Result<std::string> started =
+      host->Initialize(reinterpret_cast<tavrin::WebView::NativeContainer*>(overlay),
+                       "tavrin-bench/data", tavrin::PageSetupFor(tavrin::WindowKind::kPlayer));
+  if (!started) {
+    std::fprintf(stderr, "web host failed: %s\n", started.error().message.c_str());
     return 1;
   }
-  host.Navigate(url);
+  tavrin::NavigateWithPlatformHeaders(*host, url);
   gtk_main();
-  host.Close(5000);
+  host->Close(5000);
   return 0;
 }
