@@ -49,7 +49,7 @@ void ConnectHostToProgram(WebView::WebViewHost& host) {
   host.onOriginLearned = [](const std::string& origin) {
     AppContext::Instance().SetApiBaseUrl(origin);
   };
-  host.onPinFailure = ReportPagePinFailure;
+  host.onPinFailure = OnPagePinFailure;
 }
 
 void NavigateWithPlatformHeaders(WebView::WebViewHost& host, const std::string& url) {
@@ -59,7 +59,7 @@ void NavigateWithPlatformHeaders(WebView::WebViewHost& host, const std::string& 
   host.Navigate(url, plan.headers);
 }
 
-void ReportPagePinFailure(const std::string& host) {
+void OnPagePinFailure(const std::string& host) {
   HandlePinMismatch(host);
   static std::atomic<bool> reported{false};
   if (reported.exchange(true)) return;

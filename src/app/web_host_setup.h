@@ -28,9 +28,10 @@ void ConnectHostToProgram(WebView::WebViewHost& host);
 // opened; platform URLs are requested with the platform headers.
 void NavigateWithPlatformHeaders(WebView::WebViewHost& host, const std::string& url);
 
-// A page host failed its pin check. The platform's primary domain ends the
-// program as the request layer does ("SSL_" + host); any other host ends it
-// through the pin-failure report, off the main thread. Once is enough.
-void ReportPagePinFailure(const std::string& host);
+// The hosts' onPinFailure: a page host presented a chain outside its pins.
+// The platform's primary domain ends the program as the request layer does
+// ("SSL_" + host); any other host ends it through the pin-failure report,
+// off the main thread. Once is enough.
+void OnPagePinFailure(const std::string& host);
 
 }  // namespace tavrin

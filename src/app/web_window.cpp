@@ -31,7 +31,8 @@ bool WebWindow::Start(const std::string& dataFolder, WebView::PageSetup pages) {
     OnNavigationCompleted(success);
   };
   auto* container = static_cast<WebView::NativeContainer*>(window_->NativeContainer());
-  const Result<std::string> started = host.Initialize(container, dataFolder, std::move(pages));
+  const Result<std::string, WebView::StartFailure> started =
+      host.Initialize(container, dataFolder, std::move(pages));
   if (started) {
     OnHostReady();
     return true;
@@ -39,8 +40,8 @@ bool WebWindow::Start(const std::string& dataFolder, WebView::PageSetup pages) {
   OnHostFailed();
   // The user closed the window while the browser was coming up: that is a
   // normal end, not a failure to report.
-  if (started.error().code == ErrorCode::kCancelled) return true;
-  ShowWebViewError(started.error().message);
+  if (started.error().code == WebView::kAborted) return true;
+  ShowWebViewError(started.error().status);
   return false;
 }
 

@@ -40,6 +40,15 @@ enum class NavigationError {
   kOther,
 };
 
+// Why Initialize failed: the failure code and the status text, which the
+// window code shows.
+struct StartFailure {
+  std::int32_t code = kFailed;
+  std::string status;
+
+  bool operator==(const StartFailure&) const = default;
+};
+
 // What the window code gives its host for the pages.
 struct PageSetup {
   // Handed to every web process at its start. The API base URL in it is the
@@ -90,12 +99,12 @@ class WebViewHost {
   // $XDG_DATA_HOME/<userDataSuffix> (default ~/.local/share) plus the
   // runtime suffix, used by this host alone. A data folder that cannot be
   // used is replaced by a recovery folder on a further attempt, up to
-  // maxAttempts. Gives the status text, or the failure with its code
-  // (Error::nativeCode) and status text; a window closed meanwhile fails with
-  // kAborted (ErrorCode::kCancelled). Runs the main loop while it waits, so
+  // maxAttempts. Gives the status text, or the failure; a window closed
+  // meanwhile fails with kAborted. Runs the main loop while it waits, so
   // window code may re-enter, and may close the host.
-  virtual Result<std::string> Initialize(NativeContainer* parent, const std::string& userDataSuffix,
-                                         PageSetup pages, int maxAttempts = 1) = 0;
+  virtual Result<std::string, StartFailure> Initialize(NativeContainer* parent,
+                                                       const std::string& userDataSuffix,
+                                                       PageSetup pages, int maxAttempts = 1) = 0;
 
   // Orderly shutdown: the view goes away and the web processes get up to
   // timeoutMs to exit (the main loop runs meanwhile). Runs once.

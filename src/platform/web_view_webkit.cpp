@@ -33,20 +33,7 @@ std::string Hex(std::int32_t code) {
   return text;
 }
 
-ErrorCode KindOf(std::int32_t code) {
-  if (code == kInvalidArgument) return ErrorCode::kInvalidInput;
-  if (code == kAborted) return ErrorCode::kCancelled;
-  if (code == FailureFromErrno(ETIMEDOUT)) return ErrorCode::kTimeout;
-  if (code == FailureFromErrno(ENOENT)) return ErrorCode::kNotFound;
-  if ((static_cast<std::uint32_t>(code) & 0xFFFF0000u) == 0x80070000u) return ErrorCode::kIo;
-  return ErrorCode::kUnavailable;
-}
-
-Error Failure(std::int32_t code, std::string status) {
-  Error error = MakeError(KindOf(code), std::move(status));
-  error.nativeCode = code;
-  return error;
-}
+using StartResult = Result<std::string, StartFailure>;
 
 // The failed attempts of one Initialize: the status text names the first and
 // the last.
@@ -70,13 +57,13 @@ struct AttemptRecord {
     }
   }
 
-  Error ToError(const std::string& runtime) const {
+  StartFailure ToFailure(const std::string& runtime) const {
     const std::int32_t code = recorded ? firstHr : lastHr;
-    return Failure(code, "WebView2 initialization failed. First=" + Hex(code) + " at " +
-                             (firstStage.empty() ? "unknown stage" : firstStage) +
-                             "; last=" + Hex(lastHr) + " at " +
-                             (lastStage.empty() ? "unknown stage" : lastStage) +
-                             "; runtime=" + runtime + "; lastUserData=" + lastFolder);
+    return StartFailure{code, "WebView2 initialization failed. First=" + Hex(code) + " at " +
+                                  (firstStage.empty() ? "unknown stage" : firstStage) +
+                                  "; last=" + Hex(lastHr) + " at " +
+                                  (lastStage.empty() ? "unknown stage" : lastStage) +
+                                  "; runtime=" + runtime + "; lastUserData=" + lastFolder};
   }
 };
 
@@ -85,8 +72,8 @@ class WebKitHost final : public WebViewHost {
   explicit WebKitHost(std::string extensionFolder) : state_(*this, std::move(extensionFolder)) {}
   ~WebKitHost() override { Close(5000); }
 
-  Result<std::string> Initialize(NativeContainer* parent, const std::string& userDataSuffix,
-                                 PageSetup pages, int maxAttempts) override;
+  StartResult Initialize(NativeContainer* parent, const std::string& userDataSuffix,
+                         PageSetup pages, int maxAttempts) override;
   void Close(unsigned timeoutMs) override;
   void Navigate(const std::string& url, const std::vector<RequestHeader>& headers) override;
   void NavigateToString(const std::string& html) override;
@@ -142,9 +129,8 @@ void WebKitHost::RunAttempt(const std::string& folder, webkit::Attempt& attempt)
   attempt.loop = nullptr;
 }
 
-Result<std::string> WebKitHost::Initialize(NativeContainer* parent,
-                                           const std::string& userDataSuffix, PageSetup pages,
-                                           int maxAttempts) {
+StartResult WebKitHost::Initialize(NativeContainer* parent, const std::string& userDataSuffix,
+                                   PageSetup pages, int maxAttempts) {
   HostState& d = state_;
   // A host brought up before is shut down first.
   if (d.view != nullptr) Close(5000);
@@ -153,7 +139,7 @@ Result<std::string> WebKitHost::Initialize(NativeContainer* parent,
 
   auto* widget = reinterpret_cast<GtkWidget*>(parent);
   if (widget == nullptr || !GTK_IS_CONTAINER(widget) || userDataSuffix.empty()) {
-    return Failure(kInvalidArgument, kInvalidArgumentText);
+    return StartFailure{kInvalidArgument, kInvalidArgumentText};
   }
   webkit::WatchParent(d, widget);
 
@@ -186,7 +172,7 @@ Result<std::string> WebKitHost::Initialize(NativeContainer* parent,
       if (still_there != nullptr) webkit::WatchParent(d, still_there);
     }
   }
-  return record.ToError(runtime);
+  return record.ToFailure(runtime);
 }
 
 void WebKitHost::Close(unsigned timeoutMs) {

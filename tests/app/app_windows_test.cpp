@@ -246,9 +246,7 @@ TEST_F(AppWindowsTest, AFailedStartIsShownWithItsStatusText) {
       "WebView2 initialization failed. First=0x8007000B at CreateEnvironmentCall; "
       "last=0x8007000B at CreateEnvironmentCall; runtime=Evergreen 2.0; lastUserData=/d";
   prepareHost_ = [&status](FakeHost& host) {
-    Error failed = MakeError(ErrorCode::kIo, status);
-    failed.nativeCode = static_cast<std::int32_t>(0x8007000Bu);
-    host.answer = failed;
+    host.answer = WebView::StartFailure{static_cast<std::int32_t>(0x8007000Bu), status};
   };
   for (const bool player : {true, false}) {
     SCOPED_TRACE(player ? "player" : "init screen");

@@ -56,22 +56,19 @@ class FakeHost final : public WebView::WebViewHost {
 
   // Initialize's answer, unless the host was closed while it waited; what
   // happens while it waits.
-  Result<std::string> answer = std::string("started");
+  Result<std::string, WebView::StartFailure> answer = std::string("started");
   std::function<void()> whileStarting;
 
-  Result<std::string> Initialize(WebView::NativeContainer* parent,
-                                 const std::string& userDataSuffix, WebView::PageSetup setup,
-                                 int /*maxAttempts*/) override {
+  Result<std::string, WebView::StartFailure> Initialize(WebView::NativeContainer* parent,
+                                                        const std::string& userDataSuffix,
+                                                        WebView::PageSetup setup,
+                                                        int /*maxAttempts*/) override {
     container = parent;
     dataFolder = userDataSuffix;
     pages = std::move(setup);
     if (whileStarting) whileStarting();
     // As the web host reports a start it was closed during.
-    if (closes > 0) {
-      Error aborted = MakeError(ErrorCode::kCancelled, "closed while starting");
-      aborted.nativeCode = WebView::kAborted;
-      return aborted;
-    }
+    if (closes > 0) return WebView::StartFailure{WebView::kAborted, "closed while starting"};
     return answer;
   }
   void Close(unsigned /*timeoutMs*/) override { ++closes; }

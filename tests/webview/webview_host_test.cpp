@@ -24,6 +24,8 @@ namespace {
 
 using ::testing::MatchesRegex;
 
+using StartResult = Result<std::string, StartFailure>;
+
 // A host that loads the extension from the build tree.
 std::unique_ptr<WebViewHost> TestHost() {
   return CreateWebViewHost(TAVRIN_TEST_WEB_EXTENSION_DIR);
@@ -118,12 +120,10 @@ TEST_F(WebViewHostTest, RefusesAMissingContainerOrFolderAtOnce) {
   };
   for (const auto& [container, suffix] : cases) {
     auto host = TestHost();
-    const Result<std::string> started =
-        host->Initialize(container, suffix, Pages(WindowKind::kPlayer));
+    const StartResult started = host->Initialize(container, suffix, Pages(WindowKind::kPlayer));
     ASSERT_FALSE(started);
-    EXPECT_EQ(started.error().nativeCode, kInvalidArgument);
-    EXPECT_EQ(started.error().code, ErrorCode::kInvalidInput);
-    EXPECT_EQ(started.error().message, "Invalid parent window or user-data folder.");
+    EXPECT_EQ(started.error().code, kInvalidArgument);
+    EXPECT_EQ(started.error().status, "Invalid parent window or user-data folder.");
     EXPECT_FALSE(host->IsReady());
   }
   g_object_unref(label);
@@ -134,12 +134,12 @@ TEST_F(WebViewHostTest, FailureTextNamesFirstAndLastAttempt) {
   // sibling can be created.
   std::ofstream(data_home_ + "/Blocked").put('x');
   auto host = TestHost();
-  const Result<std::string> started =
+  const StartResult started =
       host->Initialize(Container(), "Blocked/WebView2Data", Pages(WindowKind::kPlayer), 2);
   ASSERT_FALSE(started);
-  EXPECT_EQ(started.error().nativeCode, FailureFromErrno(ENOTDIR));
+  EXPECT_EQ(started.error().code, FailureFromErrno(ENOTDIR));
   const std::string base = data_home_ + "/Blocked/WebView2Data_Evergreen_Env5";
-  EXPECT_THAT(started.error().message,
+  EXPECT_THAT(started.error().status,
               MatchesRegex("WebView2 initialization failed\\. "
                            "First=0x80070014 at CreateUserDataFolder; "
                            "last=0x80070014 at CreateUserDataFolder; runtime=" +
@@ -151,46 +151,46 @@ TEST_F(WebViewHostTest, NoBrowserWithoutTheExtension) {
   for (const std::string& folder : {std::string(), data_home_}) {
     auto host = CreateWebViewHost(folder);
     const std::set<pid_t> before = RunningWebProcesses();
-    const Result<std::string> started =
+    const StartResult started =
         host->Initialize(Container(), "Tavrin/WebView2Data", Pages(WindowKind::kPlayer));
     ASSERT_FALSE(started);
-    EXPECT_EQ(started.error().nativeCode, FailureFromErrno(ENOENT)) << folder;
-    EXPECT_THAT(started.error().message, ::testing::HasSubstr("at CreateEnvironmentCall;"));
+    EXPECT_EQ(started.error().code, FailureFromErrno(ENOENT)) << folder;
+    EXPECT_THAT(started.error().status, ::testing::HasSubstr("at CreateEnvironmentCall;"));
     EXPECT_TRUE(StartedSince(before).empty());
   }
 }
 
 TEST_F(WebViewHostTest, OneHostPerFolderAndTheNextOneRecovers) {
   auto first = TestHost();
-  const Result<std::string> first_started =
+  const StartResult first_started =
       first->Initialize(Container(), "Tavrin/WebView2Data", Pages(WindowKind::kPlayer));
-  ASSERT_TRUE(first_started) << first_started.error().message;
+  ASSERT_TRUE(first_started) << first_started.error().status;
   const std::string folder = data_home_ + "/Tavrin/WebView2Data_Evergreen_Env5";
   EXPECT_EQ(*first_started, "WebView2 initialized with " + Runtime() + "; userData=" + folder);
 
   auto second = TestHost();
-  const Result<std::string> second_started =
+  const StartResult second_started =
       second->Initialize(Container(), "Tavrin/WebView2Data", Pages(WindowKind::kInit));
   ASSERT_FALSE(second_started);
-  EXPECT_EQ(second_started.error().message,
+  EXPECT_EQ(second_started.error().status,
             "WebView2 initialization failed. First=0x8007000B at "
             "CreateEnvironmentCall; last=0x8007000B at CreateEnvironmentCall; "
             "runtime=" +
                 Runtime() + "; lastUserData=" + folder);
 
   auto third = TestHost();
-  const Result<std::string> third_started =
+  const StartResult third_started =
       third->Initialize(Container(), "Tavrin/WebView2Data", Pages(WindowKind::kInit), 2);
-  ASSERT_TRUE(third_started) << third_started.error().message;
+  ASSERT_TRUE(third_started) << third_started.error().status;
   EXPECT_THAT(*third_started, MatchesRegex(".*; userData=" + folder + "_Recovery_[0-9_]+_1"));
 }
 
 TEST_F(WebViewHostTest, CloseWaitsForTheWebProcesses) {
   const std::set<pid_t> before = RunningWebProcesses();
   auto host = TestHost();
-  const Result<std::string> started =
+  const StartResult started =
       host->Initialize(Container(), "Tavrin/WebView2Data", Pages(WindowKind::kPlayer));
-  ASSERT_TRUE(started) << started.error().message;
+  ASSERT_TRUE(started) << started.error().status;
   EXPECT_TRUE(host->IsReady());
   EXPECT_FALSE(StartedSince(before).empty()) << "the engine's web process runs";
   host->Close(5000);
@@ -202,9 +202,9 @@ TEST_F(WebViewHostTest, CloseWaitsForTheWebProcesses) {
 TEST_F(WebViewHostTest, WindowGoneUnderARunningHost) {
   const std::set<pid_t> before = RunningWebProcesses();
   auto host = TestHost();
-  const Result<std::string> started =
+  const StartResult started =
       host->Initialize(Container(), "Tavrin/WebView2Data", Pages(WindowKind::kInit));
-  ASSERT_TRUE(started) << started.error().message;
+  ASSERT_TRUE(started) << started.error().status;
   gtk_widget_destroy(window_);
   window_ = nullptr;
   EXPECT_FALSE(host->IsReady());

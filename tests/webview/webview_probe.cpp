@@ -222,14 +222,14 @@ int main(int argc, char** argv) {
   host.onNavigationCompleted = [](bool success, tavrin::WebView::NavigationError error) {
     Emit(std::string("completed ") + (success ? "1 " : "0 ") + ErrorName(error));
   };
-  const tavrin::Result<std::string> started =
+  const tavrin::Result<std::string, tavrin::WebView::StartFailure> started =
       host.Initialize(tavrin::WebView::AsNativeContainer(GTK_CONTAINER(overlay)),
                       options.dataSuffix, tavrin::PageSetupFor(options.kind));
   char hex[16];
   std::snprintf(hex, sizeof hex, "0x%08X",
-                static_cast<unsigned>(started ? 0 : started.error().nativeCode));
+                static_cast<unsigned>(started ? 0 : started.error().code));
   Emit(std::string("ready ") + (started ? "1 " : "0 ") + hex + " " +
-       (started ? *started : started.error().message));
+       (started ? *started : started.error().status));
   if (!started) return 1;
   host.ApplySettings();
   if (options.offlinePage) host.SetOfflinePage(tavrin::OfflinePageHtml());

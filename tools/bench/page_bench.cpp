@@ -63,11 +63,11 @@ int main(int argc, char** argv) {
   auto host = tavrin::WebView::CreateWebViewHost(TAVRIN_BENCH_WEB_EXTENSION_DIR);
   tavrin::ConnectHostToProgram(*host);
   host->onNavigationCompleted = [](bool, tavrin::WebView::NavigationError) { MarkLoaded(); };
-  const tavrin::Result<std::string> started =
+  const tavrin::Result<std::string, tavrin::WebView::StartFailure> started =
       host->Initialize(reinterpret_cast<tavrin::WebView::NativeContainer*>(overlay),
                        "tavrin-bench/data", tavrin::PageSetupFor(tavrin::WindowKind::kPlayer));
   if (!started) {
-    std::fprintf(stderr, "web host failed: %s\n", started.error().message.c_str());
+    std::fprintf(stderr, "web host failed: %s\n", started.error().status.c_str());
     return 1;
   }
   tavrin::NavigateWithPlatformHeaders(*host, url);
