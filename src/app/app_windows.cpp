@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 
+#include "app/bench_trace.h"
 #include "app/web_host_setup.h"
 #include "common/app_context.h"
 #include "platform/main_loop.h"
@@ -58,7 +59,9 @@ bool AppWindows::OpenPlayer(std::unique_ptr<platform::TopLevelWindow> frame) {
                         app.displayName};
   player_ = std::make_unique<PlayerWindow>(std::move(frame), parts_.newHost(), std::move(content));
   SetMainWindow(&player_->Window());
-  return player_->Start(PlayerWindow::kUserDataFolder, PageSetupFor(WindowKind::kPlayer));
+  WebView::PageSetup pages = PageSetupFor(WindowKind::kPlayer);
+  BenchMark("engine-start");
+  return player_->Start(PlayerWindow::kUserDataFolder, std::move(pages));
 }
 
 bool AppWindows::OpenInitScreen(bool playerModeProcess) {

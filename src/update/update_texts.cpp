@@ -81,7 +81,7 @@ UpdateTexts DefaultUpdateTexts() {
       "يوجد تحديث جديد للتطبيق. هل ترغب في التحديث الآن؟"};
   t.updateInProgressTitle = {"Update in Progress", "جاري تحديث التطبيق"};
   t.updateDownloadingStatus = {"Downloading latest version... Please wait.",
-                               "جاري تحميل الإصدار الجديد... يرجى الانتڈار..."};
+                               "جاري تحميل الإصدار الجديد... يرجى الانتظار..."};
   t.updateRetryingStatus = {"Retrying download...", "جاري إعادة محاولة التنزيل..."};
   t.updateInstallingStatus = {"Installing update and restarting...",
                               "جاري تثبيت التحديث وإعادة التشغيل..."};

@@ -1,9 +1,12 @@
 // Content request, version check and link resolution against the local
 // platform, inside the sandbox.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "common/app_context.h"
 #include "common/platform_constants.h"
@@ -127,6 +130,18 @@ TEST_F(ResolveTest, DynamicPinsNeedTheSecretAndMerge) {
   EXPECT_EQ(log["headers"]["x-secret"], constants::kPinListSecret.Reveal());
 }
 
+// Requests logged since entry `from`, leaving out the slow answers of the
+// time-out tests, which the platform logs only when their delay is over.
+std::vector<std::string> PathsLoggedSince(std::size_t from) {
+  const std::vector<nlohmann::json> log = ReadRequestLog(SandboxLogPath());
+  std::vector<std::string> paths;
+  for (std::size_t i = from; i < log.size(); ++i) {
+    const std::string path = log[i].value("path", "");
+    if (!path.starts_with("/slow/")) paths.push_back(path);
+  }
+  return paths;
+}
+
 TEST_F(ResolveTest, MintedLinksResolve) {
   std::string reason;
   ASSERT_TRUE(ParseSchemeArgs(Mint("lesson-pdf"), reason)) << reason;
@@ -152,7 +167,7 @@ TEST_F(ResolveTest, MintedLinksResolve) {
   ASSERT_TRUE(
       ParseSchemeArgs(Mint("https://learn.mivora.example/content/lesson/index.html"), reason));
   EXPECT_EQ(context.contentType, "url_direct");
-  EXPECT_EQ(ReadRequestLog(SandboxLogPath()).size(), before);  // a direct link asks nothing
+  EXPECT_THAT(PathsLoggedSince(before), ::testing::IsEmpty());  // a direct link asks nothing
 }
 
 TEST_F(ResolveTest, RejectedLinksGiveTheirReasons) {

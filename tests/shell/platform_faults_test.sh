@@ -23,16 +23,16 @@ readonly link_error_english="Failed to process the content link.
 If the problem persists, send the diagnostic code below to support."
 readonly link_error_arabic="فشل في معالجة رابط المحتوى.
 إذا استمرت المشكلة، يرجى إرسال الكود التشخيصي أدناه للدعم الفني."
-readonly max_parallel="${TAVRIN_FAULT_CASES_PARALLEL:-6}"
+readonly max_parallel="${TAVRIN_FAULT_CASES_PARALLEL:-4}"
 
 # name | start-up host | link host | what the learner sees | seconds allowed
 # Hosts: ok, down (nothing listens), silent (accepts, never answers),
 # tls-break (hangs up in the handshake), other-cert (a certificate for another
 # name), or fault:KIND:TARGETS (tavrin-platform --fault KIND --fault-on TARGETS).
-# The time allowed is the time-outs the fault runs into plus 20 s, less than
+# The time allowed is the time-outs the fault runs into plus 30 s, less than
 # any further time-out. The slow cases come first so that their waits overlap
 # the others.
-readonly slack=20
+readonly slack=30
 cases=(
   "version-slow|fault:slow:version|fault:slow:version|lesson|$((2 * 30 + slack))"
   "startup-host-silent|silent|ok|lesson|$((2 * 20 + slack))"

@@ -60,6 +60,18 @@ start_session() {
   export DISPLAY=":$(head -n 1 "$fd_file")"
 }
 
+# A browser stand-in first on PATH: it records in $session/opened what it was
+# asked to open (one argument per line).
+record_browser() {
+  mkdir -p "$session/bin"
+  cat >"$session/bin/xdg-open" <<RECORDER
+#!/bin/sh
+printf '%s\n' "\$@" > "$session/opened.tmp" && mv "$session/opened.tmp" "$session/opened"
+RECORDER
+  chmod +x "$session/bin/xdg-open"
+  export PATH="$session/bin:$PATH"
+}
+
 # Copies the player out of the build tree, which has the install layout, into
 # a folder of its own: <root>/bin/tavrin and its parts under <root>.
 copy_player() { # root

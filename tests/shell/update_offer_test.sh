@@ -1,19 +1,13 @@
 #!/usr/bin/env bash
 # Runs inside tools/sandbox/run-in-sandbox.sh with the platform offering a
 # mandatory update. The prompt takes its texts from the language files beside
-# the executable; on OK the download opens in the browser (no updater in this
-# build) and tavrin exits 0 before registering anything.
+# the executable; on OK the download opens in the browser (a player run from
+# its build folder is no installed bundle, so it has no updater) and tavrin
+# exits 0 before registering anything.
 source "$(dirname "$0")/shell_test_lib.sh"
 
 start_session
-# A browser stand-in that records what it was asked to open.
-mkdir -p "$session/bin"
-cat >"$session/bin/xdg-open" <<RECORDER
-#!/bin/sh
-printf '%s\n' "\$@" > "$session/opened.tmp" && mv "$session/opened.tmp" "$session/opened"
-RECORDER
-chmod +x "$session/bin/xdg-open"
-export PATH="$session/bin:$PATH"
+record_browser
 
 start_logged app "$TAVRIN_BIN"
 app_pid=$last_pid

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "common/platform_constants.h"
+#include "soak_content.h"
 
 namespace tavrin::local_platform {
 
@@ -54,6 +55,11 @@ std::optional<CatalogueAnswer> Lookup(std::string_view id, const std::string& or
     return Json(200, Wrapped(PdfRecord(origin.empty() ? PlatformOrigin() : origin)));
   }
   if (id == "lesson-html") return Json(200, HtmlRecord(kWatermark));  // top level
+  if (id == "lesson-soak") {
+    json record = HtmlRecord(kWatermark);
+    record[c::kMemberUrl.Reveal()] = PlatformOrigin() + std::string(kSoakFirstPage);
+    return Json(200, Wrapped(std::move(record)));
+  }
   if (id == "watermark-markup") {
     return Json(200, Wrapped(HtmlRecord("<b>Learner</b> & 'Co' \"1042\"\n</script>")));
   }

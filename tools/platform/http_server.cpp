@@ -52,16 +52,31 @@ PlatformRequest FromLibrary(const httplib::Request& req) {
   return out;
 }
 
+// Wall-clock nanoseconds, comparable with the marks of the benchmarks.
+long long WallClockNs() {
+  const auto now = std::chrono::system_clock::now().time_since_epoch();
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(now).count();
+}
+
+// Delays answers under the chosen prefix ("/" for every answer).
+void DelayIfAsked(const ServeOptions& options, const std::string& path) {
+  if (options.delayMs > 0 && StartsWith(path, options.delayPrefix)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(options.delayMs));
+  }
+}
+
 nlohmann::json LogLine(const char* scheme, const httplib::Request& raw,
-                       const PlatformRequest& request, int status) {
-  return {{"scheme", scheme},
-          {"method", request.method},
-          {"path", request.path},
-          {"query", request.query},
-          {"headers", HeadersToJson(request.headers)},
-          {"body", request.body},
-          {"status", status},
-          {"remote", raw.remote_addr}};
+                       const PlatformRequest& request, int status, long long receivedNs) {
+  nlohmann::json line = {{"scheme", scheme},
+                         {"method", request.method},
+                         {"path", request.path},
+                         {"query", request.query},
+                         {"headers", HeadersToJson(request.headers)},
+                         {"body", request.body},
+                         {"status", status},
+                         {"remote", raw.remote_addr}};
+  line["received_ns"] = receivedNs;
+  return line;
 }
 
 class Handler {
@@ -70,19 +85,18 @@ class Handler {
       : options_(options), routes_(routes), log_(log) {}
 
   void Serve(const char* scheme, const httplib::Request& req, httplib::Response& res) const {
+    const long long received = WallClockNs();
     routedThisRequest = true;
     const PlatformRequest request = FromLibrary(req);
     if (options_.fault && FaultApplies(*options_.fault, request.method, request.path)) {
-      log_.Append(LogLine(scheme, req, request, ServeFault(*options_.fault, res)));
+      log_.Append(LogLine(scheme, req, request, ServeFault(*options_.fault, res), received));
       return;
     }
-    if (options_.delayMs > 0 && StartsWith(request.path, options_.delayPrefix)) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(options_.delayMs));
-    }
+    DelayIfAsked(options_, request.path);
     const PlatformAnswer answer = routes_.Answer(request);
     // Logged before the answer goes out, so a client that has its answer
     // finds the line already written.
-    nlohmann::json line = LogLine(scheme, req, request, answer.status);
+    nlohmann::json line = LogLine(scheme, req, request, answer.status, received);
     if (answer.logNote.is_object()) line.update(answer.logNote);
     log_.Append(line);
 
@@ -106,7 +120,7 @@ class Handler {
     // Requests the library answers by itself are logged too, after the fact.
     server.set_logger([this, scheme](const httplib::Request& req, const httplib::Response& res) {
       if (!routedThisRequest) {
-        nlohmann::json line = LogLine(scheme, req, FromLibrary(req), res.status);
+        nlohmann::json line = LogLine(scheme, req, FromLibrary(req), res.status, WallClockNs());
         line["rejected_by_http_layer"] = true;
         log_.Append(line);
       }
@@ -158,6 +172,7 @@ int RunServe(const ServeOptions& options) {
   settings.pinListAnswer = options.pinListAnswer.value_or(BuildPinListJson(chain.pins));
   settings.samplePdf = BuildSamplePdf();
   settings.pagesDir = options.pagesDir;
+  settings.updatesDir = options.updatesDir;
   const PlatformRoutes routes(std::move(settings));
 
   RequestLog log;

@@ -5,6 +5,8 @@
 #include "containment_routes.h"
 #include "content_catalogue.h"
 #include "sample_content.h"
+#include "soak_content.h"
+#include "update_downloads.h"
 
 namespace tavrin::local_platform {
 
@@ -79,7 +81,10 @@ PlatformRoutes::PlatformRoutes(RouteSettings settings)
       pinListPath_(UrlPath(c::kPinListUrl.Reveal())),
       pinListSecret_(c::kPinListSecret.Reveal()),
       scriptPathPrefix_(UrlPath(c::kScriptUrlPrefix.Reveal())),
-      startPagePath_(UrlPath(c::kStartPageUrl.Reveal())) {}
+      startPagePath_(UrlPath(c::kStartPageUrl.Reveal())),
+      updates_(std::make_unique<UpdateDownloads>(settings_.updatesDir)) {}
+
+PlatformRoutes::~PlatformRoutes() = default;
 
 PlatformAnswer PlatformRoutes::Answer(const PlatformRequest& request) const {
   const std::string& path = request.path;
@@ -96,6 +101,7 @@ PlatformAnswer PlatformRoutes::Answer(const PlatformRequest& request) const {
   if (!get) return JsonMessage(405, "Method not allowed.");
 
   if (path == "/") return Text("text/html; charset=utf-8", RootPageHtml());
+  if (auto update = updates_->Answer(request)) return std::move(*update);
   if (path == versionPath_ || path == defaultVersionPath_) {
     return {settings_.versionStatus, "application/json", settings_.versionAnswer, {}, {}};
   }
@@ -123,6 +129,9 @@ PlatformAnswer PlatformRoutes::Answer(const PlatformRequest& request) const {
   }
   if (path.starts_with(kSlowPathPrefix)) return Text("text/plain", "slow answer\n");
   if (path == kBenchPagePath) return Text("text/html; charset=utf-8", BenchPageHtml());
+  if (auto file = SoakFile(path, request.query)) {
+    return Text(std::move(file->contentType), std::move(file->body));
+  }
   if (path.starts_with(kBenchImagePrefix)) {
     return Text("image/svg+xml",
                 "<svg xmlns='http://www.w3.org/2000/svg' width='8' height='8'>"

@@ -2,6 +2,7 @@
 // request in, an answer out.
 #pragma once
 
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
@@ -37,11 +38,15 @@ struct RouteSettings {
   std::string pinListAnswer;
   std::string samplePdf;
   std::string pagesDir;  // static test pages under /pages/; empty: none
+  std::string updatesDir;  // packages served under /updates/; empty: none
 };
+
+class UpdateDownloads;
 
 class PlatformRoutes {
  public:
   explicit PlatformRoutes(RouteSettings settings);
+  ~PlatformRoutes();
 
   PlatformAnswer Answer(const PlatformRequest& request) const;
 
@@ -62,6 +67,7 @@ class PlatformRoutes {
   std::string pinListSecret_;
   std::string scriptPathPrefix_;
   std::string startPagePath_;
+  std::unique_ptr<UpdateDownloads> updates_;
 };
 
 // The path of an absolute URL ("/" when it has none), without its query.

@@ -25,6 +25,7 @@ const char kServeUsage[] =
     "  --version-answer T   body of the version endpoints\n"
     "  --version-status N   status of the version endpoints (default 200)\n"
     "  --pins-answer T      body of the pin list instead of the computed one\n"
+    "  --updates-dir DIR    serve the update packages in DIR under /updates/\n"
     "  --delay-ms N         delay answers to paths under --delay-prefix\n"
     "  --delay-prefix P     (default /slow/)\n"
     "  --pages DIR          serve the files of DIR under /pages/\n"
@@ -118,6 +119,8 @@ std::optional<ServeOptions> ParseServeOptions(int argc, char** argv, int first,
       if ((number = integer(100, 599))) options.versionStatus = *number;
     } else if (name == "--pins-answer") {
       options.pinListAnswer = args.Value();
+    } else if (name == "--updates-dir") {
+      if ((text = args.Value())) options.updatesDir = *text;
     } else if (name == "--delay-ms") {
       if ((number = integer(0, 600000))) options.delayMs = *number;
     } else if (name == "--pages") {

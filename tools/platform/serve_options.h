@@ -26,6 +26,7 @@ struct ServeOptions {
   std::string pagesDir;                      // static test pages under /pages/
   int wsPort = 0;                            // WebSocket listener (TLS) on `address`; 0 = none
   TlsIdentity wsIdentity;
+  std::string updatesDir;                    // packages served under /updates/
   int delayMs = 0;
   std::string delayPrefix = "/slow/";
   std::optional<FaultSettings> fault;  // broken answers on chosen endpoints

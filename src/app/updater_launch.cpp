@@ -1,0 +1,44 @@
+#include "app/updater_launch.h"
+
+#include "app/log_line.h"
+#include "common/install_layout.h"
+#include "platform/folder_swap.h"
+#include "platform/process_launch.h"
+#include "platform/process_watch.h"
+#include "update/download_url.h"
+#include "update/module_path.h"
+#include "update/update_texts.h"
+#include "update/update_verification.h"
+#include "update/updater_request.h"
+
+namespace tavrin {
+
+namespace {
+constexpr char kUpdaterName[] = "tavrin-updater";
+}  // namespace
+
+bool LaunchUpdaterScript(const std::string& downloadUrl, const std::string& appName) {
+  if (!IsSafeDownloadUrl(downloadUrl)) return false;
+  const std::string executable = GetModulePath();
+  if (executable.empty()) return false;
+  const auto bundle = FindInstalledBundle(executable);
+  if (!bundle) {
+    LogLine("Update: " + bundle.error().message);
+    return false;
+  }
+  // A folder this user cannot change (a package installed for the whole
+  // system) is updated by the package manager, never by us.
+  if (!platform::CanReplaceFolder(bundle->string())) {
+    LogLine("Update: " + bundle->string() + " cannot be replaced by this user");
+    return false;
+  }
+  const UpdaterRequest request =
+      MakeUpdaterRequest(platform::CurrentProcessId(), bundle->string(), executable, downloadUrl,
+                         appName, LoadUpdateTexts());
+  std::vector<std::string> command = {layout::Under(bundle->string(), layout::kHelperFolder) + "/" +
+                                      kUpdaterName};
+  for (std::string& argument : UpdaterArguments(request)) command.push_back(std::move(argument));
+  return platform::LaunchDetached(command);
+}
+
+}  // namespace tavrin

@@ -1,0 +1,69 @@
+#include "update/in_place_replacement.h"
+
+#include <filesystem>
+
+#include "platform/folder_swap.h"
+
+namespace tavrin {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool Exists(const std::string& path) {
+  std::error_code error;
+  return fs::symlink_status(path, error).type() != fs::file_type::not_found;
+}
+
+Result<std::string> Attempt(const std::string& target, const std::string& staged,
+                            const std::string& backup, const ReplacementHooks& hooks) {
+  if (Exists(backup)) return MakeError(ErrorCode::kRefused, "Backup already exists");
+  if (hooks.playerRunning && hooks.playerRunning()) {
+    return MakeError(ErrorCode::kRefused, "the player is still running");
+  }
+  if (!Exists(target)) {
+    if (auto moved = platform::RenameWithoutReplacing(staged, target); !moved) {
+      return moved.error();
+    }
+    return std::string();
+  }
+  auto swapped = platform::ExchangePaths(staged, target);
+  if (!swapped && swapped.error().code == ErrorCode::kUnavailable) {
+    // Only where the file system cannot swap in one step: two renames, with
+    // a moment in which the target is missing.
+    if (auto kept = platform::RenameWithoutReplacing(target, backup); !kept) return kept.error();
+    if (auto moved = platform::RenameWithoutReplacing(staged, target); !moved) {
+      return moved.error();
+    }
+    return backup;
+  }
+  if (!swapped) return swapped.error();
+  // The new bundle is in place; the previous one is where the new one was.
+  if (!platform::RenameWithoutReplacing(staged, backup)) return staged;
+  return backup;
+}
+
+}  // namespace
+
+std::string BackupPathOf(const std::string& target) {
+  return target + ".old_bak";
+}
+
+Result<std::string> ReplaceFolder(const std::string& target, const std::string& staged,
+                                  const ReplacementHooks& hooks) {
+  const std::string backup = BackupPathOf(target);
+  Error last = MakeError(ErrorCode::kInternal, "no attempt was made");
+  for (int attempt = 1; attempt <= kReplacementAttempts; ++attempt) {
+    auto done = Attempt(target, staged, backup, hooks);
+    if (done) return done;
+    last = done.error();
+    if (hooks.attemptFailed) hooks.attemptFailed(attempt, last);
+    if (Exists(backup) && !Exists(target)) {
+      (void)platform::RenameWithoutReplacing(backup, target);
+    }
+    if (hooks.pause) hooks.pause(kReplacementPause);
+  }
+  return last;
+}
+
+}  // namespace tavrin
