@@ -54,6 +54,8 @@ TEST_P(FramesTest, BridgeScriptsMessagesAndHeadersInEveryFrame) {
   Expect(*probe, "message frame sub " + std::string(kLesson) + "?in=frame" + state);
   // window.print() of the page reaches the host instead of a print dialog.
   Expect(*probe, "message requestPrint");
+  // The unpinned picture has its answer (counted below).
+  ExpectPrefix(*probe, "message picture ");
 
   // The host's JSON arrives as a value; the page's string comes as it is,
   // its object as JSON text.

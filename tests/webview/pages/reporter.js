@@ -39,15 +39,21 @@
       post(`offline page ${texts.join(' | ')}`);
     }
   });
-  const add = (tag, src) => whenReady(() => {
+  const add = (tag, src, onDone) => whenReady(() => {
     const element = document.createElement(tag);
+    if (onDone) {
+      element.onload = () => onDone('loaded');
+      element.onerror = () => onDone('failed');
+    }
     element.src = src;
     document.body.appendChild(element);
   });
   const fragment = location.hash.slice(1);
   if (fragment === 'frames') {
     add('iframe', 'https://learn.mivora.example/content/lesson/index.html?in=frame');
-    add('img', 'https://files.unpinned.example/content/lesson/diagram.svg?in=unpinned');
+    // Said once the answer is in, so a test can count the request.
+    add('img', 'https://files.unpinned.example/content/lesson/diagram.svg?in=unpinned',
+        (outcome) => post(`picture ${outcome}`));
     whenReady(() => window.print());
   } else if (fragment === 'unpinned-frame') {
     add('iframe', 'https://files.unpinned.example/content/lesson/index.html?in=frame');
