@@ -16,7 +16,8 @@ class InstanceLock {
   };
 
   // `name` is a plain file name. The folder is $XDG_RUNTIME_DIR when it names
-  // a folder, else a private per-user folder under /tmp.
+  // a private folder (ours, closed to others), else a private per-user folder
+  // under /tmp.
   static Outcome Acquire(const std::string& name, std::unique_ptr<InstanceLock>& lock);
 
   InstanceLock(const InstanceLock&) = delete;

@@ -139,8 +139,13 @@ TEST_F(InstanceLockTest, RefusesPathsAndFallsBackToPrivateTmpFolder) {
   EXPECT_EQ(InstanceLock::Acquire("../escape", lock), InstanceLock::Outcome::kFailed);
   EXPECT_EQ(InstanceLock::Acquire("", lock), InstanceLock::Outcome::kFailed);
 
-  for (const char* unusable : {"", "relative/folder", "/no/such/folder"}) {
-    setenv("XDG_RUNTIME_DIR", unusable, 1);
+  // A runtime folder others may write to is no place for the lock either.
+  const std::string open_to_others = folder_ + "/open";
+  ASSERT_TRUE(std::filesystem::create_directory(open_to_others));
+  std::filesystem::permissions(open_to_others, std::filesystem::perms::all);
+  for (const std::string& unusable :
+       std::vector<std::string>{"", "relative/folder", "/no/such/folder", open_to_others}) {
+    setenv("XDG_RUNTIME_DIR", unusable.c_str(), 1);
     const std::string folder = InstanceLockFolder();
     EXPECT_EQ(folder, "/tmp/tavrin-" + std::to_string(geteuid())) << unusable;
     const auto permissions = std::filesystem::status(folder).permissions();
