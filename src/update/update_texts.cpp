@@ -1,7 +1,7 @@
 #include "update/update_texts.h"
 
+#include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <utility>
@@ -21,10 +21,22 @@ constexpr std::array<UpdateText UpdateTexts::*, 9> kMembers = {
     &UpdateTexts::updateFailedMessage,
 };
 
+// A language file holds a few short texts; anything larger is not one.
+constexpr std::uintmax_t kMaxLanguageFileBytes = 1 << 20;
+
+// Regular files only: a pipe or a device in the file's place (or a link to
+// one) would block the read or never end it.
 std::optional<std::string> ReadWholeFile(const std::string& path) {
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error)) return std::nullopt;
+  const std::uintmax_t size = std::filesystem::file_size(path, error);
+  if (error || size > kMaxLanguageFileBytes) return std::nullopt;
   std::ifstream file(path, std::ios::binary);
   if (!file) return std::nullopt;
-  std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  std::string bytes(static_cast<std::size_t>(size), '\0');
+  file.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  // A file that shrank meanwhile is read as far as it goes.
+  bytes.resize(static_cast<std::size_t>(file.gcount()));
   if (file.bad()) return std::nullopt;
   return bytes;
 }
