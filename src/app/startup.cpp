@@ -12,6 +12,7 @@
 #include "app/player_entry.h"
 #include "app/runtime_provisioning.h"
 #include "app/shell_assets.h"
+#include "app/stop_signals.h"
 #include "app/top_level_windows.h"
 #include "app/update_flow.h"
 #include "common/app_context.h"
@@ -104,6 +105,7 @@ int RunApplication(const std::vector<std::string>& args) {
   platform::OpenGraphicalSession();
   platform::MarkMainThread();
   platform::SetShutdownHook(RequestShutdown);
+  WatchForStopSignals();
   const bool can_show_windows = platform::HasGraphicalSession();
   AppContext& app = AppContext::Instance();
 
@@ -140,6 +142,8 @@ int RunApplication(const std::vector<std::string>& args) {
   }
 
   if (!EnsureWebViewRuntime()) return 1;
+  // A stop ends start-up after any step that may have waited.
+  if (StopRequested()) return EndForStop();
 
   LogLine("Step 7: Initializing SSL pinning defaults");
   PinStore::Instance().SetPins(DefaultPins());
@@ -151,11 +155,13 @@ int RunApplication(const std::vector<std::string>& args) {
   } catch (...) {
     LogLine("Step 7: Dynamic pins FAILED (exception)");
   }
+  if (StopRequested()) return EndForStop();
 
   LogLine("Step 7B: Checking app version...");
   const VersionInfo version = CheckAppVersion(CurrentVersionNumber(), "");
   LogLine(std::string("Step 7B: Version check done. hasUpdate=") + (version.hasUpdate ? "1" : "0"));
   if (HandOverToUpdate(version)) return 0;
+  if (StopRequested()) return EndForStop();
 
   LogLine("Step 8: Registering URL protocol...");
   RegisterScheme(app);
@@ -173,7 +179,9 @@ int RunApplication(const std::vector<std::string>& args) {
     if (frame.window) platform::DrainPendingEvents();
 
     std::string reason;
-    if (!ParseSchemeArgs(link, reason)) {
+    const bool parsed = ParseSchemeArgs(link, reason);
+    if (StopRequested()) return EndForStop();
+    if (!parsed) {
       if (reason.starts_with(link_reason::kServerPrefix)) {
         ShowBox(platform::MessageIcon::kWarning, kServerErrorTitle,
                 reason.substr(link_reason::kServerPrefix.size()), true);
@@ -185,6 +193,7 @@ int RunApplication(const std::vector<std::string>& args) {
 
     const VersionInfo second = CheckAppVersion(CurrentVersionNumber(), app.ApiBaseUrl());
     if (HandOverToUpdate(second)) return 0;
+    if (StopRequested()) return EndForStop();
     BenchMark("link-resolved");
     if (!CreatePlayerWindow(frame)) return 1;
   } else if (!CreateInitScreen(!tail.empty())) {

@@ -62,17 +62,9 @@ wait_for_lesson() { # name
   done
 }
 
-close_player() { # name
-  local window
-  window="$(wait_for_window '^Tavrin V 4\.15\.0$' "$pid" 10)" || fail "$1: no player window"
-  "$TAVRIN_CLOSE_WINDOW" "$window" || fail "$1: cannot close the player window"
-  wait_for_exit "$pid" 20
-  [[ "$exit_code" == 0 ]] || fail "$1: exit code $exit_code after closing the player"
-}
-
 expect_lesson() { # name
   wait_for_lesson "$1"
-  close_player "$1"
+  close_player_window "$pid" "$1"
 }
 
 expect_host_failure() { # name code stage
@@ -176,7 +168,7 @@ done
   fail "the lock went to a folder open to others: $(ls -l "$open_folder")"
 [[ "$(stat -c %a "$fallback")" == 700 ]] || fail "fallback folder: $(stat -c %a "$fallback")"
 pid=$first_pid
-close_player open-runtime-dir
+close_player_window "$pid" open-runtime-dir
 # Released with its player.
 start_player runtime-dir-after -u XDG_RUNTIME_DIR
 expect_lesson runtime-dir-after

@@ -1,9 +1,11 @@
 #include <glib.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -15,6 +17,7 @@
 #include "platform/scheme_registration.h"
 #include "platform/shutdown_hook.h"
 #include "platform/splash.h"
+#include "platform/stop_signals.h"
 
 namespace tavrin::platform {
 namespace {
@@ -215,6 +218,32 @@ TEST(ShutdownHookTest, RunsOnceAcrossThreads) {
   RunShutdownHookOnce();
   SetShutdownHook(nullptr);
   EXPECT_EQ(g_hook_calls, 1);
+}
+
+// Each runs in a child process: the handlers stay for the life of the process.
+[[noreturn]] void SignalTwice() {
+  InstallStopSignalHandlers();
+  raise(SIGINT);
+  pollfd wake{StopRequestFd(), POLLIN, 0};
+  const bool recorded = StopRequested() && StopSignalName() == "SIGINT" && poll(&wake, 1, 0) == 1;
+  if (!recorded) std::_Exit(3);
+  raise(SIGTERM);
+  std::_Exit(4);
+}
+
+[[noreturn]] void SignalIgnoredBeforeStart() {
+  std::signal(SIGINT, SIG_IGN);
+  InstallStopSignalHandlers();
+  raise(SIGINT);
+  std::_Exit(StopRequested() ? 3 : 0);
+}
+
+TEST(StopSignalsTest, FirstSignalIsRecordedAndWakesTheLoopSecondEndsTheProcess) {
+  EXPECT_EXIT(SignalTwice(), ::testing::KilledBySignal(SIGTERM), "");
+}
+
+TEST(StopSignalsTest, SignalIgnoredAtStartStaysIgnored) {
+  EXPECT_EXIT(SignalIgnoredBeforeStart(), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

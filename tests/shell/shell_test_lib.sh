@@ -128,6 +128,16 @@ wait_for_exit() { # pid seconds
   exit_code=$?
 }
 
+# Closes the player window of a tavrin process as a window manager's close
+# button does; tavrin must then end with exit code 0. Sets exit_code.
+close_player_window() { # pid label
+  local window
+  window="$(wait_for_window '^Tavrin V 4\.15\.0$' "$1" 10)" || fail "$2: no player window"
+  "$TAVRIN_CLOSE_WINDOW" "$window" || fail "$2: cannot close the player window"
+  wait_for_exit "$1" 20
+  [[ "$exit_code" == 0 ]] || fail "$2: exit code $exit_code after closing the player"
+}
+
 # Polls until the window's position and size (as one line: "Position: X,Y
 # (screen: 0) Geometry: WxH") match the regular expression; prints that line
 # either way.
