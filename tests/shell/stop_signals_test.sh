@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Runs inside tools/sandbox/run-in-sandbox.sh. SIGTERM or SIGINT at each step
-# of start-up, or while the lesson shows, ends tavrin as closing its window
-# does: exit code 0 within seconds, no further request, no box or dialog, and
-# none of its web processes left. A step that waits for the platform is held
+# of start-up, or while the lesson or the init screen shows, ends tavrin as
+# closing its window does: exit code 0 within seconds, no further request, no
+# box or dialog, and none of its web processes left. A step that waits for the platform is held
 # open by a platform that answers that request only after minutes, so the
 # signal lands while tavrin waits for it. After kill -9 of tavrin or of its
 # web process, the next start shows the lesson at once.
@@ -140,6 +140,18 @@ for step in engine-start content-loaded; do
   expect_gone "terminal-$step" $children
   echo "Ctrl+C in a terminal at $step: passed"
 done
+
+# The init screen (started without a link) ends the same way.
+start_logged init env --default-signal=INT,TERM setsid "$TAVRIN_BIN"
+pid=$last_pid
+wait_for_logged "$log" '.path == "/desktop/start"' 60 || fail "init: no start page: $(cat "$session/init.out")"
+children="$(children_of "$pid")"
+kill -TERM "$pid"
+wait_for_exit "$pid" 10
+[[ "$exit_code" == 0 ]] || fail "init: exit code $exit_code after SIGTERM"
+# shellcheck disable=SC2086
+expect_gone init $children
+echo "init screen: passed"
 
 # --- kill -9 ---------------------------------------------------------------------------
 for step in engine-start content-loaded; do
