@@ -3,17 +3,15 @@
 #include <cstdio>
 #include <memory>
 
+#include "app/app_windows.h"
 #include "app/bench_trace.h"
 #include "app/command_line.h"
 #include "app/device_identity.h"
-#include "app/host_shutdown.h"
 #include "app/instance_name.h"
 #include "app/log_line.h"
-#include "app/player_entry.h"
 #include "app/runtime_provisioning.h"
 #include "app/shell_assets.h"
 #include "app/stop_signals.h"
-#include "app/top_level_windows.h"
 #include "app/update_flow.h"
 #include "common/app_context.h"
 #include "diag/diagnostic_code.h"
@@ -61,9 +59,6 @@ constexpr char kSchemeDescription[] = "Mivora Desktop Player";
 
 constexpr int kSplashMaxWidth = 700;
 constexpr int kSplashMaxHeight = 450;
-constexpr int kFrameWidth = 1280;
-constexpr int kFrameHeight = 720;
-
 void ShowBox(platform::MessageIcon icon, const std::string& title, const std::string& text,
              bool rightToLeft = false) {
   platform::MessageBoxOptions box;
@@ -104,7 +99,8 @@ int RunApplication(const std::vector<std::string>& args) {
   // at the graphical-session check below.
   platform::OpenGraphicalSession();
   platform::MarkMainThread();
-  platform::SetShutdownHook(RequestShutdown);
+  AppWindows windows;
+  platform::SetShutdownHook(AppWindows::RequestShutdown);
   WatchForStopSignals();
   const bool can_show_windows = platform::HasGraphicalSession();
   AppContext& app = AppContext::Instance();
@@ -172,11 +168,11 @@ int RunApplication(const std::vector<std::string>& args) {
   LogLine(std::string("Step 9: hasSchemeArgs=") + (has_scheme_args ? "1" : "0"));
   BenchMark("startup");
 
-  FrameWindow frame;
   if (has_scheme_args) {
     // The frame window paints its loading text while the link is processed.
-    frame.window = CreateTopLevelWindow(kFrameWidth, kFrameHeight, "TavrinWindow");
-    if (frame.window) platform::DrainPendingEvents();
+    std::unique_ptr<platform::TopLevelWindow> frame =
+        windows.CreateTopLevelWindow(PlayerWindow::kWidth, PlayerWindow::kHeight, "TavrinWindow");
+    if (frame) platform::DrainPendingEvents();
 
     std::string reason;
     const bool parsed = ParseSchemeArgs(link, reason);
@@ -195,9 +191,9 @@ int RunApplication(const std::vector<std::string>& args) {
     if (HandOverToUpdate(second)) return 0;
     if (StopRequested()) return EndForStop();
     BenchMark("link-resolved");
-    if (!CreatePlayerWindow(frame)) return 1;
-  } else if (!CreateInitScreen(!tail.empty())) {
-    if (!WebHostExists(WebHost::kInitScreen)) {
+    if (!windows.OpenPlayer(std::move(frame))) return 1;
+  } else if (!windows.OpenInitScreen(!tail.empty())) {
+    if (!windows.HasInitScreen()) {
       ShowBox(platform::MessageIcon::kError, kStartupErrorTitle, kWindowFailedText);
     }
     return 1;
@@ -205,7 +201,7 @@ int RunApplication(const std::vector<std::string>& args) {
 
   const int exit_code = platform::RunMainLoop();
 
-  ShutdownHosts();
+  windows.ShutdownHosts();
   platform::SetShutdownHook(nullptr);
   instance_lock.reset();
   return exit_code;

@@ -1,6 +1,6 @@
 #include "app/stop_signals.h"
 
-#include "app/host_shutdown.h"
+#include "app/app_windows.h"
 #include "app/log_line.h"
 #include "platform/dialogs.h"
 #include "platform/main_loop.h"
@@ -23,7 +23,8 @@ int EndForStop() {
     ended = true;
     LogLine("Stopping on " + platform::StopSignalName());
     platform::DismissDialogs();
-    ShutdownHosts();
+    // On the main thread this closes the hosts of whichever windows are open.
+    AppWindows::RequestShutdown();
     platform::QuitMainLoop(0);
   }
   return 0;

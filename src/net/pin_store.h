@@ -10,18 +10,9 @@
 #include <string_view>
 #include <vector>
 
+#include "common/pin_entry.h"
+
 namespace tavrin {
-
-struct PinEntry {
-  // Host the rule applies to, together with its subdomains; compared
-  // ASCII-lower-cased.
-  std::string scope;
-  // Standard Base64 of SHA-256 over a certificate's DER SubjectPublicKeyInfo,
-  // without any "sha256/" prefix.
-  std::vector<std::string> pins;
-
-  bool operator==(const PinEntry&) const = default;
-};
 
 // The table and the validated set have a reader/writer lock each, and no
 // operation holds both: the network check (which looks rules up and then

@@ -1,7 +1,5 @@
 #include "platform/printer_dialog_gtk.h"
 
-#include "platform/printers.h"
-
 namespace tavrin::platform {
 
 namespace {
@@ -256,10 +254,6 @@ std::string RunPrinterDialog(GtkWindow* parent, const std::vector<PrinterInfo>& 
   gtk_style_context_remove_provider_for_screen(screen, GTK_STYLE_PROVIDER(css));
   g_object_unref(css);
   return chosen;
-}
-
-std::string SelectPrinter(GtkWindow* parent) {
-  return RunPrinterDialog(parent, EnumerateInstalledPrinters());
 }
 
 }  // namespace tavrin::platform

@@ -7,15 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "print/printers.h"
+#include "platform/printers.h"
 
 namespace tavrin::platform {
 
-// Runs the dialog over the installed printers; the chosen printer's name, or
-// empty when the user cancelled or closed it. parent may be null.
-std::string SelectPrinter(GtkWindow* parent);
-
-// The same dialog over a given list, in the order given.
+// Runs the dialog over the printers, in the order given; the chosen
+// printer's name, or empty when the user cancelled or closed it. parent may
+// be null.
 std::string RunPrinterDialog(GtkWindow* parent, const std::vector<PrinterInfo>& printers);
 
 }  // namespace tavrin::platform

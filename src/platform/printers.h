@@ -1,16 +1,45 @@
-// The printers installed for the user, from the system's print service.
+// The printers installed for the user, from the system's print service, and
+// the ways a page's print request can end.
 #pragma once
 
 #include <string>
 #include <vector>
 
-#include "print/printers.h"
+namespace tavrin {
+
+struct PrinterInfo {
+  std::string name;
+  bool isDefault = false;
+};
+
+// Every way a print request can end; each has exactly one answer to the page.
+enum class PrintOutcome {
+  kCancelled,
+  kEnvironmentMissing,
+  kSettingsFailed,
+  kPrinterNameFailed,
+  kPrintApiMissing,
+  kFailed,
+  kPrinterUnavailable,
+  kSucceeded,
+  kUnknown,
+};
+
+}  // namespace tavrin
 
 namespace tavrin::platform {
 
-// Every printer the user can print to, the default one marked, in the order
-// SortPrinters gives. Empty when the print service cannot be reached.
-std::vector<PrinterInfo> EnumerateInstalledPrinters();
+struct InstalledPrinters {
+  // In the print service's order, none marked as the default.
+  std::vector<PrinterInfo> printers;
+  // The default printer's name as the service gives it; empty when none is
+  // configured.
+  std::string defaultName;
+};
+
+// Every printer the user can print to. Empty when the print service cannot
+// be reached.
+InstalledPrinters EnumerateInstalledPrinters();
 
 enum class PrinterState {
   kReady,        // accepts jobs and is not stopped

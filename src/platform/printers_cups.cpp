@@ -16,22 +16,19 @@ constexpr int kPrinterStopped = 5;
 
 }  // namespace
 
-std::vector<PrinterInfo> EnumerateInstalledPrinters() {
+InstalledPrinters EnumerateInstalledPrinters() {
   cups_dest_t* dests = nullptr;
   const int count = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
-  std::vector<PrinterInfo> printers;
-  std::string defaultName;
+  InstalledPrinters installed;
   for (int i = 0; i < count; ++i) {
     const cups_dest_t& dest = dests[i];
     // Instances are saved option sets of a printer, not printers.
     if (dest.instance != nullptr || dest.name == nullptr) continue;
-    printers.push_back({dest.name, false});
-    if (dest.is_default) defaultName = dest.name;
+    installed.printers.push_back({dest.name, false});
+    if (dest.is_default) installed.defaultName = dest.name;
   }
   cupsFreeDests(count, dests);
-  MarkDefaultPrinter(printers, defaultName);
-  SortPrinters(printers);
-  return printers;
+  return installed;
 }
 
 PrinterState QueryPrinterState(const std::string& name) {

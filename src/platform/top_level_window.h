@@ -1,7 +1,8 @@
 // The program's top-level windows (the frame window of the player and the
 // init window). Each paints "جاري التحميل... Loading..." centred on black
 // while no web view covers it. Minimising hides the window's web content;
-// restoring shows it again. Main thread only.
+// restoring shows it again. An interface, so that window code can be tested
+// with a window of its own. Main thread only.
 #pragma once
 
 #include <functional>
@@ -21,39 +22,37 @@ class TopLevelWindow {
     std::string role;
   };
 
-  // Creates and shows the window; nullptr when it cannot be created.
+  // Creates and shows the toolkit's window; nullptr when it cannot be
+  // created.
   static std::unique_ptr<TopLevelWindow> Create(const Options& options);
 
   TopLevelWindow(const TopLevelWindow&) = delete;
   TopLevelWindow& operator=(const TopLevelWindow&) = delete;
   // Destroys the window if it still exists, without running the destroy
   // handler.
-  ~TopLevelWindow();
+  virtual ~TopLevelWindow() = default;
 
   // Runs once, when the window goes away (closed by the user or destroyed).
-  void SetDestroyHandler(std::function<void()> handler);
+  virtual void SetDestroyHandler(std::function<void()> handler) = 0;
 
   // Raises the window above the others and gives it the focus, without
   // keeping it above.
-  void BringToFront();
+  virtual void BringToFront() = 0;
 
-  bool IsAlive() const;
+  virtual bool IsAlive() const = 0;
   // Full screen on the window's monitor, without frame; leaving it restores
   // the framed window (the window manager brings back its placement).
-  void SetFullscreen(bool fullscreen);
+  virtual void SetFullscreen(bool fullscreen) = 0;
   // Sets the size of the framed window.
-  void Resize(int width, int height);
-  bool IsMinimized() const;
+  virtual void Resize(int width, int height) = 0;
+  virtual bool IsMinimized() const = 0;
 
   // The toolkit's container that web content is placed in (see
   // platform/gtk/window_gtk.h); nullptr once the window is gone.
-  void* NativeContainer() const;
+  virtual void* NativeContainer() const = 0;
 
-  struct Impl;
-
- private:
-  explicit TopLevelWindow(std::unique_ptr<Impl> impl);
-  std::unique_ptr<Impl> impl_;
+ protected:
+  TopLevelWindow() = default;
 };
 
 // Icons for every window of the process, one PNG per size; unreadable files

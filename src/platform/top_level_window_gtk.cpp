@@ -36,9 +36,7 @@ gboolean PaintLoadingText(GtkWidget* widget, cairo_t* cr, gpointer) {
   return TRUE;
 }
 
-}  // namespace
-
-struct TopLevelWindow::Impl {
+struct WindowState {
   GtkWidget* window = nullptr;
   GtkWidget* overlay = nullptr;
   GtkWidget* loading_layer = nullptr;
@@ -50,7 +48,7 @@ struct TopLevelWindow::Impl {
   static constexpr char kHiddenWhileMinimized[] = "tavrin-hidden-while-minimized";
 
   static void HideOrShowContent(GtkWidget* child, gpointer data) {
-    auto* self = static_cast<Impl*>(data);
+    auto* self = static_cast<WindowState*>(data);
     if (child == self->loading_layer) return;
     if (self->minimized) {
       if (!gtk_widget_get_visible(child)) return;
@@ -63,7 +61,7 @@ struct TopLevelWindow::Impl {
   }
 
   static gboolean OnStateChanged(GtkWidget*, GdkEventWindowState* event, gpointer data) {
-    auto* self = static_cast<Impl*>(data);
+    auto* self = static_cast<WindowState*>(data);
     if ((event->changed_mask & GDK_WINDOW_STATE_ICONIFIED) == 0) return FALSE;
     self->minimized = (event->new_window_state & GDK_WINDOW_STATE_ICONIFIED) != 0;
     // The web content does not render while minimised; restoring shows it
@@ -73,7 +71,7 @@ struct TopLevelWindow::Impl {
   }
 
   static void OnDestroyed(GtkWidget*, gpointer data) {
-    auto* self = static_cast<Impl*>(data);
+    auto* self = static_cast<WindowState*>(data);
     self->window = nullptr;
     self->overlay = nullptr;
     self->loading_layer = nullptr;
@@ -88,75 +86,77 @@ struct TopLevelWindow::Impl {
   }
 };
 
-TopLevelWindow::TopLevelWindow(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+class GtkTopLevelWindow final : public TopLevelWindow {
+ public:
+  explicit GtkTopLevelWindow(std::unique_ptr<WindowState> state) : state_(std::move(state)) {}
+
+  ~GtkTopLevelWindow() override {
+    if (state_->window == nullptr) return;
+    GtkWidget* window = state_->window;
+    g_signal_handlers_disconnect_by_data(window, state_.get());
+    state_->window = nullptr;
+    gtk_widget_destroy(window);
+  }
+
+  void SetDestroyHandler(std::function<void()> handler) override {
+    state_->destroy_handler = std::move(handler);
+  }
+
+  void BringToFront() override {
+    if (state_->window == nullptr) return;
+    GtkWindow* window = GTK_WINDOW(state_->window);
+    gtk_widget_show(state_->window);
+    gtk_window_set_keep_above(window, TRUE);
+    gtk_window_present(window);
+    gtk_window_set_keep_above(window, FALSE);
+  }
+
+  bool IsAlive() const override { return state_->window != nullptr; }
+
+  void SetFullscreen(bool fullscreen) override {
+    if (state_->window == nullptr) return;
+    if (fullscreen) {
+      gtk_window_fullscreen(GTK_WINDOW(state_->window));
+    } else {
+      gtk_window_unfullscreen(GTK_WINDOW(state_->window));
+    }
+  }
+
+  void Resize(int width, int height) override {
+    if (state_->window == nullptr || width < 1 || height < 1) return;
+    gtk_window_resize(GTK_WINDOW(state_->window), width, height);
+  }
+
+  bool IsMinimized() const override { return state_->window != nullptr && state_->minimized; }
+
+  void* NativeContainer() const override { return state_->overlay; }
+
+ private:
+  std::unique_ptr<WindowState> state_;
+};
+
+}  // namespace
 
 std::unique_ptr<TopLevelWindow> TopLevelWindow::Create(const Options& options) {
-  auto impl = std::make_unique<Impl>();
-  impl->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  if (impl->window == nullptr) return nullptr;
-  GtkWindow* window = GTK_WINDOW(impl->window);
+  auto state = std::make_unique<WindowState>();
+  state->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  if (state->window == nullptr) return nullptr;
+  GtkWindow* window = GTK_WINDOW(state->window);
   gtk_window_set_title(window, options.title.c_str());
   gtk_window_set_default_size(window, options.width, options.height);
   if (!options.role.empty()) gtk_window_set_role(window, options.role.c_str());
 
-  impl->overlay = gtk_overlay_new();
-  impl->loading_layer = gtk_drawing_area_new();
-  g_signal_connect(impl->loading_layer, "draw", G_CALLBACK(PaintLoadingText), nullptr);
-  gtk_container_add(GTK_CONTAINER(impl->overlay), impl->loading_layer);
-  gtk_container_add(GTK_CONTAINER(impl->window), impl->overlay);
+  state->overlay = gtk_overlay_new();
+  state->loading_layer = gtk_drawing_area_new();
+  g_signal_connect(state->loading_layer, "draw", G_CALLBACK(PaintLoadingText), nullptr);
+  gtk_container_add(GTK_CONTAINER(state->overlay), state->loading_layer);
+  gtk_container_add(GTK_CONTAINER(state->window), state->overlay);
 
-  g_signal_connect(impl->window, "window-state-event", G_CALLBACK(Impl::OnStateChanged),
-                   impl.get());
-  g_signal_connect(impl->window, "destroy", G_CALLBACK(Impl::OnDestroyed), impl.get());
-  gtk_widget_show_all(impl->window);
-  return std::unique_ptr<TopLevelWindow>(new TopLevelWindow(std::move(impl)));
-}
-
-TopLevelWindow::~TopLevelWindow() {
-  if (impl_->window == nullptr) return;
-  GtkWidget* window = impl_->window;
-  g_signal_handlers_disconnect_by_data(window, impl_.get());
-  impl_->window = nullptr;
-  gtk_widget_destroy(window);
-}
-
-void TopLevelWindow::SetDestroyHandler(std::function<void()> handler) {
-  impl_->destroy_handler = std::move(handler);
-}
-
-void TopLevelWindow::BringToFront() {
-  if (impl_->window == nullptr) return;
-  GtkWindow* window = GTK_WINDOW(impl_->window);
-  gtk_widget_show(impl_->window);
-  gtk_window_set_keep_above(window, TRUE);
-  gtk_window_present(window);
-  gtk_window_set_keep_above(window, FALSE);
-}
-
-bool TopLevelWindow::IsAlive() const {
-  return impl_->window != nullptr;
-}
-
-void TopLevelWindow::SetFullscreen(bool fullscreen) {
-  if (impl_->window == nullptr) return;
-  if (fullscreen) {
-    gtk_window_fullscreen(GTK_WINDOW(impl_->window));
-  } else {
-    gtk_window_unfullscreen(GTK_WINDOW(impl_->window));
-  }
-}
-
-void TopLevelWindow::Resize(int width, int height) {
-  if (impl_->window == nullptr || width < 1 || height < 1) return;
-  gtk_window_resize(GTK_WINDOW(impl_->window), width, height);
-}
-
-bool TopLevelWindow::IsMinimized() const {
-  return impl_->window != nullptr && impl_->minimized;
-}
-
-void* TopLevelWindow::NativeContainer() const {
-  return impl_->overlay;
+  g_signal_connect(state->window, "window-state-event", G_CALLBACK(WindowState::OnStateChanged),
+                   state.get());
+  g_signal_connect(state->window, "destroy", G_CALLBACK(WindowState::OnDestroyed), state.get());
+  gtk_widget_show_all(state->window);
+  return std::make_unique<GtkTopLevelWindow>(std::move(state));
 }
 
 GtkOverlay* WindowOverlay(const TopLevelWindow& window) {

@@ -1,7 +1,10 @@
 // The embedded browser of one top-level window: a web view inside the
-// window's container, its events forwarded to five callback slots that the
-// window code fills, and the request policy applied to every request of its
-// pages (in the web process, see src/player/web_extension/). Main thread only.
+// window's container, its events forwarded to callback slots that the window
+// code fills, and the request policy applied to every request of its pages
+// (in the web process, see src/player/web_extension/). Whatever the host
+// needs from the program (its pages' start data and content rules, the
+// printers to offer, what a pin failure means) arrives as data or through
+// these slots. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -10,18 +13,15 @@
 #include <string>
 #include <vector>
 
-#include "net/pin_store.h"
-#include "player/navigation_policy.h"
+#include "common/result.h"
+#include "platform/printers.h"
+#include "platform/web_view_types.h"
 
 namespace tavrin::WebView {
 
 // The toolkit container the view is placed in (a GtkContainer; a GtkOverlay
-// gets the view as an overlay child). Opaque here: callers cast the pointer
-// their window code hands out.
+// gets the view as an overlay child). Opaque here: see web_view_gtk.h.
 struct NativeContainer;
-// The toolkit's web view (a WebKitWebView), for code that drives the engine
-// directly, such as printing.
-struct NativeWebView;
 
 // Failure codes of Initialize, in the 32-bit form the status text prints.
 inline constexpr std::int32_t kInvalidArgument = static_cast<std::int32_t>(0x80070057u);
@@ -40,10 +40,28 @@ enum class NavigationError {
   kOther,
 };
 
+// Why Initialize failed: the failure code and the status text, which the
+// window code shows.
+struct StartFailure {
+  std::int32_t code = kFailed;
+  std::string status;
+
+  bool operator==(const StartFailure&) const = default;
+};
+
+// What the window code gives its host for the pages.
+struct PageSetup {
+  // Handed to every web process at its start. The API base URL in it is the
+  // host's from then on; the init window's learned origins replace it.
+  web_extension::StartData start;
+  // The engine's content rules (content-blocker JSON), in place before any
+  // page loads.
+  std::string contentRules;
+};
+
 class WebViewHost {
  public:
-  WebViewHost();
-  ~WebViewHost();
+  virtual ~WebViewHost() = default;
   WebViewHost(const WebViewHost&) = delete;
   WebViewHost& operator=(const WebViewHost&) = delete;
 
@@ -54,78 +72,79 @@ class WebViewHost {
   // main-frame rules (player navigation rule, init window origin learning)
   // run with the request policy and need no code here.
   std::function<void(const std::string& uri, bool& cancel)> onNavigationStarting;
-  // Navigations this host starts (Navigate): headers the window adds to the
-  // request. Page requests get the window kind's headers in the web process.
-  std::function<void(const std::string& uri, std::vector<RequestHeader>& headers)>
-      onWebResourceRequested;
   // The main frame's page posted a message: the string itself, or the JSON
   // text of anything else it posted. Nested frames never reach it (the
   // engine's own PDF viewer excepted, for its print button).
   std::function<void(const std::string& message)> onWebMessage;
-  // End of Initialize: success, and the failure code (0 on success).
-  std::function<void(bool success, std::int32_t code)> onInitialized;
   // The main frame finished loading, or failed to.
   std::function<void(bool isSuccess, NavigationError error)> onNavigationCompleted;
-
-  // The folder holding the web-process extension (libtavrin-web-extension.so)
-  // that polices every request. Without it Initialize fails: no page may
-  // load unpoliced.
-  std::string webExtensionFolder;
+  // The init window's main frame opened a new platform origin, which is the
+  // host's API base URL from now on.
+  std::function<void(const std::string& origin)> onOriginLearned;
+  // A page host presented a chain outside its pins: the connection is being
+  // intercepted. The request was refused; what the user is told is the
+  // window code's to decide.
+  std::function<void(const std::string& host)> onPinFailure;
+  // Whether the page at uri may use camera and microphone. Refused when
+  // empty.
+  std::function<bool(const std::string& uri)> mayCaptureMedia;
+  // The printers the printer dialog offers, in order; asked each time it
+  // opens. None when empty.
+  std::function<std::vector<PrinterInfo>()> printersToOffer;
+  // The end of a print request: once for every ShowSystemPrintDialog, as long
+  // as the view it printed is there.
+  std::function<void(PrintOutcome outcome)> onPrintFinished;
 
   // Brings the browser up in parent, with its user data in
   // $XDG_DATA_HOME/<userDataSuffix> (default ~/.local/share) plus the
-  // runtime suffix, used by this host alone. Calls onInitialized before it
-  // returns. Runs the main loop while it waits, so window code may re-enter.
-  bool Initialize(NativeContainer* parent, const std::string& userDataSuffix, WindowKind kind,
-                  int maxAttempts = 1);
+  // runtime suffix, used by this host alone. A data folder that cannot be
+  // used is replaced by a recovery folder on a further attempt, up to
+  // maxAttempts. Gives the status text, or the failure; a window closed
+  // meanwhile fails with kAborted. Runs the main loop while it waits, so
+  // window code may re-enter, and may close the host.
+  virtual Result<std::string, StartFailure> Initialize(NativeContainer* parent,
+                                                       const std::string& userDataSuffix,
+                                                       PageSetup pages, int maxAttempts = 1) = 0;
 
   // Orderly shutdown: the view goes away and the web processes get up to
   // timeoutMs to exit (the main loop runs meanwhile). Runs once.
-  void Close(unsigned timeoutMs);
+  virtual void Close(unsigned timeoutMs) = 0;
 
-  // A navigation the program starts: plain HTTP to the platform is never
-  // opened; platform URLs are requested with the platform headers.
-  void Navigate(const std::string& url);
-  void NavigateToString(const std::string& html);
+  // A navigation the program starts, with these request headers set (none:
+  // an ordinary navigation).
+  virtual void Navigate(const std::string& url, const std::vector<RequestHeader>& headers) = 0;
+  virtual void NavigateToString(const std::string& html) = 0;
   // Shown in place of a main-frame page whose server cannot be reached (no
   // network, or no server answered its pin check); reloading tries that
   // address again. Empty (the default): the engine's own answer.
-  void SetOfflinePage(const std::string& html);
+  virtual void SetOfflinePage(const std::string& html) = 0;
   // Runs in every document loaded from now on, in every frame, before the
   // page's own scripts.
-  void AddScriptOnDocumentCreated(const std::string& script);
+  virtual void AddScriptOnDocumentCreated(const std::string& script) = 0;
   // Developer tools off, no context menu, zoom kept at 100 %.
-  void ApplySettings();
-  void GoBack();
-  void Reload();
-  void Resize(int width, int height);
-  void RefreshLayout();
-  void SetVisible(bool visible);
-  void NotifyParentWindowPositionChanged();
+  virtual void ApplySettings() = 0;
+  virtual void GoBack() = 0;
+  virtual void Reload() = 0;
   // Posts a JSON text to the main frame's page, which receives the parsed
   // value as a "message" event of window.chrome.webview. False when the text
   // is not JSON or there is no view.
-  bool PostWebMessage(const std::string& json);
+  virtual bool PostWebMessage(const std::string& json) = 0;
   // The player's printer dialog, then a print job of the current page to the
-  // chosen printer. Every outcome is answered with one "printResult" message
-  // to the page; a request while a printer dialog is open is answered
-  // "cancelled" at once. Nothing happens without a view.
-  void ShowSystemPrintDialog();
+  // chosen printer; the outcome goes to onPrintFinished. A request while a
+  // printer dialog is open ends "cancelled" at once. Nothing happens without
+  // a view.
+  virtual void ShowSystemPrintDialog() = 0;
 
-  bool IsReady() const;
-  std::int32_t LastHr() const;
-  // Status or failure text of the last Initialize.
-  const std::string& StatusText() const;
-  NativeWebView* View() const;
+  virtual bool IsReady() const = 0;
 
-  // The pin table that page hosts are checked against, handed to every web
-  // process at its start. Until it is set, the built-in rule applies.
-  static void SetPagePinTable(std::vector<PinEntry> table);
-
-  struct Impl;
-
- private:
-  std::unique_ptr<Impl> impl_;
+ protected:
+  WebViewHost() = default;
 };
+
+// The host on this system's web engine. Every request of its pages is
+// policed by the web-process extension in webExtensionFolder
+// (libtavrin-web-extension.so); without it there, Initialize fails: no page
+// may load unpoliced.
+std::unique_ptr<WebViewHost> CreateWebViewHost(std::string webExtensionFolder);
 
 }  // namespace tavrin::WebView

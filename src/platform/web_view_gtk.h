@@ -1,4 +1,5 @@
-// GTK view of the web host's opaque handles, for window and print code.
+// GTK view of the web host's handles, for window code and for tests that
+// drive the engine directly.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -12,8 +13,8 @@ inline NativeContainer* AsNativeContainer(GtkContainer* container) {
   return reinterpret_cast<NativeContainer*>(container);
 }
 
-inline WebKitWebView* AsWebKitWebView(NativeWebView* view) {
-  return reinterpret_cast<WebKitWebView*>(view);
-}
+// The engine's view of a host made by CreateWebViewHost: null before
+// Initialize succeeded, after Close, and for any other host.
+WebKitWebView* WebKitViewOf(WebViewHost& host);
 
 }  // namespace tavrin::WebView

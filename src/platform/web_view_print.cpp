@@ -1,22 +1,17 @@
 // Printing the page shown in a web host: the player's printer dialog, then
 // the engine's print operation straight to the chosen printer (no further
 // dialog, the engine's defaults for everything but the printer), and one
-// "printResult" answer to the page for every outcome.
-#include <gtk/gtk.h>
-#include <webkit2/webkit2.h>
-
+// outcome for every request.
 #include "platform/printer_dialog_gtk.h"
 #include "platform/printers.h"
-#include "platform/web_view.h"
-#include "platform/web_view_gtk.h"
-#include "print/printers.h"
+#include "platform/web_view_webkit.h"
 
-namespace tavrin::WebView {
+namespace tavrin::WebView::webkit {
 
 namespace {
 
-// One print job in flight. Lives until the operation finishes; answers the
-// page only while the view it printed is still alive.
+// One print job in flight. Lives until the operation finishes; reports its
+// outcome only while the view it printed is still alive.
 struct PrintJob {
   WebViewHost* host = nullptr;
   WebKitWebView* view = nullptr;  // cleared when the view is destroyed
@@ -28,7 +23,7 @@ struct PrintJob {
   void Answer(PrintOutcome outcome) {
     if (answered) return;
     answered = true;
-    if (view != nullptr) host->PostWebMessage(PrintResultJson(outcome));
+    if (view != nullptr && host->onPrintFinished) host->onPrintFinished(outcome);
   }
 };
 
@@ -65,16 +60,21 @@ void OnPrintFinished(WebKitPrintOperation* operation, gpointer data) {
   g_object_unref(operation);
 }
 
+void Finish(WebViewHost& host, PrintOutcome outcome) {
+  if (host.onPrintFinished) host.onPrintFinished(outcome);
+}
+
 }  // namespace
 
-void WebViewHost::ShowSystemPrintDialog() {
-  WebKitWebView* view = AsWebKitWebView(View());
+void ShowPrintDialog(HostState& state) {
+  WebKitWebView* view = state.view;
   if (view == nullptr) return;
+  WebViewHost& host = state.owner;
   // The dialog runs the main loop, where more print requests can arrive: one
   // dialog at a time in the whole program, the others are cancelled.
   static bool dialog_open = false;
   if (dialog_open) {
-    PostWebMessage(PrintResultJson(PrintOutcome::kCancelled));
+    Finish(host, PrintOutcome::kCancelled);
     return;
   }
   GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(view));
@@ -83,19 +83,21 @@ void WebViewHost::ShowSystemPrintDialog() {
   dialog_open = true;
   std::string printer;
   try {
-    printer = platform::SelectPrinter(parent);
+    std::vector<PrinterInfo> printers;
+    if (host.printersToOffer) printers = host.printersToOffer();
+    printer = platform::RunPrinterDialog(parent, printers);
   } catch (...) {
   }
   dialog_open = false;
   // The dialog runs the main loop: the host may have lost its view meanwhile.
-  if (AsWebKitWebView(View()) != view) return;
+  if (state.view != view) return;
   if (printer.empty()) {
-    PostWebMessage(PrintResultJson(PrintOutcome::kCancelled));
+    Finish(host, PrintOutcome::kCancelled);
     return;
   }
   // A stopped printer would hold the job in its queue without printing it.
   if (platform::QueryPrinterState(printer) == platform::PrinterState::kUnavailable) {
-    PostWebMessage(PrintResultJson(PrintOutcome::kPrinterUnavailable));
+    Finish(host, PrintOutcome::kPrinterUnavailable);
     return;
   }
 
@@ -105,11 +107,11 @@ void WebViewHost::ShowSystemPrintDialog() {
   webkit_print_operation_set_print_settings(operation, settings);
   g_object_unref(settings);
 
-  auto* job = new PrintJob{this, view, printer};
+  auto* job = new PrintJob{&host, view, printer};
   g_signal_connect(view, "destroy", G_CALLBACK(OnViewDestroyed), job);
   g_signal_connect(operation, "failed", G_CALLBACK(OnPrintFailed), job);
   g_signal_connect(operation, "finished", G_CALLBACK(OnPrintFinished), job);
   webkit_print_operation_print(operation);
 }
 
-}  // namespace tavrin::WebView
+}  // namespace tavrin::WebView::webkit

@@ -1,6 +1,6 @@
 // Decisions of the web host's navigation and request handlers, as pure
-// functions of the URL texts and the values passed in. The WebView2 handlers
-// (and a later web-process extension) only apply what these return.
+// functions of the URL texts and the values passed in. The web host and its
+// web-process extension only apply what these return.
 #pragma once
 
 #include <cstdint>
@@ -11,15 +11,9 @@
 #include <vector>
 
 #include "net/pinning.h"
+#include "platform/web_view_types.h"
 
 namespace tavrin {
-
-struct RequestHeader {
-  std::string name;
-  std::string value;
-
-  bool operator==(const RequestHeader&) const = default;
-};
 
 // The player may go to a URI when it is the content itself (query and
 // fragment aside), below the content's path, on the platform's or the
@@ -32,8 +26,6 @@ bool PlayerNavigationAllowed(std::string_view uri, std::string_view contentUrl,
 // The init window learns the platform origin from the pages the user opens:
 // the new API base URL, or nothing when the current one stays.
 std::optional<std::string> LearnPlatformOrigin(std::string_view uri, std::string_view currentBase);
-
-enum class WindowKind { kPlayer, kInit };
 
 struct ResourceRequest {
   std::string_view uri;

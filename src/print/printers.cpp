@@ -1,6 +1,7 @@
 #include "print/printers.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "common/text.h"
 
@@ -21,6 +22,12 @@ void SortPrinters(std::vector<PrinterInfo>& printers) {
                      if (a.isDefault != b.isDefault) return a.isDefault;
                      return Utf8ToUtf16(a.name) < Utf8ToUtf16(b.name);
                    });
+}
+
+std::vector<PrinterInfo> PrintersToOffer(platform::InstalledPrinters installed) {
+  MarkDefaultPrinter(installed.printers, installed.defaultName);
+  SortPrinters(installed.printers);
+  return std::move(installed.printers);
 }
 
 std::string PrintResultJson(PrintOutcome outcome) {

@@ -7,12 +7,9 @@
 #include <string_view>
 #include <vector>
 
-namespace tavrin {
+#include "platform/printers.h"
 
-struct PrinterInfo {
-  std::string name;
-  bool isDefault = false;
-};
+namespace tavrin {
 
 // Marks the printers whose name equals defaultName, ignoring ASCII case. An
 // empty default name (none configured, or the query failed) marks none.
@@ -22,18 +19,9 @@ void MarkDefaultPrinter(std::vector<PrinterInfo>& printers, std::string_view def
 // order (case-sensitive: upper-case names before lower-case ones).
 void SortPrinters(std::vector<PrinterInfo>& printers);
 
-// Every way a print request can end; each has exactly one answer to the page.
-enum class PrintOutcome {
-  kCancelled,
-  kEnvironmentMissing,
-  kSettingsFailed,
-  kPrinterNameFailed,
-  kPrintApiMissing,
-  kFailed,
-  kPrinterUnavailable,
-  kSucceeded,
-  kUnknown,
-};
+// The installed printers as the printer dialog offers them: the default
+// marked, then in the order above.
+std::vector<PrinterInfo> PrintersToOffer(platform::InstalledPrinters installed);
 
 // The "printResult" JSON text posted to the page for an outcome.
 std::string PrintResultJson(PrintOutcome outcome);

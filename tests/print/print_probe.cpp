@@ -14,10 +14,12 @@
 
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "app/web_host_setup.h"
 #include "net/pin_store.h"
 #include "platform/web_view.h"
 #include "platform/web_view_gtk.h"
@@ -112,7 +114,9 @@ void Visit(GtkWidget* widget, gpointer data) {
 }
 
 struct Probe {
-  WebViewHost host;
+  std::unique_ptr<WebViewHost> created =
+      tavrin::WebView::CreateWebViewHost(TAVRIN_TEST_WEB_EXTENSION_DIR);
+  WebViewHost& host = *created;
   GMainLoop* loop = nullptr;
   bool dialogShown = false;
 
@@ -209,8 +213,9 @@ int main(int argc, char** argv) {
   gtk_widget_show_all(window);
 
   WebViewHost& host = probe.host;
-  host.webExtensionFolder = TAVRIN_TEST_WEB_EXTENSION_DIR;
-  // Print requests are answered the way both windows answer them.
+  // Printers offered and print answers as the program gives them; print
+  // requests routed the way both windows route them.
+  tavrin::ConnectHostToProgram(host);
   host.onWebMessage = [&host](const std::string& message) {
     Emit("message " + message);
     if (tavrin::IsPrintRequestMessage(message)) host.ShowSystemPrintDialog();
@@ -218,16 +223,14 @@ int main(int argc, char** argv) {
   host.onNavigationCompleted = [](bool success, tavrin::WebView::NavigationError) {
     Emit(std::string("completed ") + (success ? "1" : "0"));
   };
-  host.onInitialized = [&host](bool success, std::int32_t) {
-    Emit(std::string("ready ") + (success ? "1" : "0"));
-    if (!success) return;
-    host.ApplySettings();
-    host.AddScriptOnDocumentCreated(std::string(tavrin::PrintRedirectScript()));
-  };
-  if (!host.Initialize(tavrin::WebView::AsNativeContainer(GTK_CONTAINER(overlay)),
-                       "Tavrin/PrintProbe", tavrin::WindowKind::kPlayer)) {
-    return 1;
-  }
+  const bool started =
+      host.Initialize(tavrin::WebView::AsNativeContainer(GTK_CONTAINER(overlay)),
+                      "Tavrin/PrintProbe", tavrin::PageSetupFor(tavrin::WindowKind::kPlayer))
+          .ok();
+  Emit(std::string("ready ") + (started ? "1" : "0"));
+  if (!started) return 1;
+  host.ApplySettings();
+  host.AddScriptOnDocumentCreated(std::string(tavrin::PrintRedirectScript()));
 
   probe.loop = g_main_loop_new(nullptr, FALSE);
   GIOChannel* input = g_io_channel_unix_new(0);

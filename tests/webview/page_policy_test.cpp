@@ -8,7 +8,7 @@
 #include <map>
 
 #include "common/platform_constants.h"
-#include "player/web_extension/start_data.h"
+#include "platform/web_extension_protocol.h"
 
 namespace tavrin::web_extension {
 namespace {

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "app/web_host_setup.h"
+#include "net/pin_store.h"
 #include "platform/web_view.h"
 #include "platform/web_view_gtk.h"
 
@@ -22,14 +24,24 @@ namespace {
 
 using ::testing::MatchesRegex;
 
+using StartResult = Result<std::string, StartFailure>;
+
 // A host that loads the extension from the build tree.
-struct TestHost : WebViewHost {
-  TestHost() { webExtensionFolder = TAVRIN_TEST_WEB_EXTENSION_DIR; }
-};
+std::unique_ptr<WebViewHost> TestHost() {
+  return CreateWebViewHost(TAVRIN_TEST_WEB_EXTENSION_DIR);
+}
+
+// What the program gives the window kind's pages.
+PageSetup Pages(WindowKind kind) {
+  return PageSetupFor(kind);
+}
 
 class WebViewHostTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { display_ = gtk_init_check(nullptr, nullptr); }
+  static void SetUpTestSuite() {
+    display_ = gtk_init_check(nullptr, nullptr);
+    PinStore::Instance().SetPins(DefaultPins());
+  }
 
   void SetUp() override {
     if (!display_) GTEST_SKIP() << "no display";
@@ -107,16 +119,12 @@ TEST_F(WebViewHostTest, RefusesAMissingContainerOrFolderAtOnce) {
       {Container(), ""},
   };
   for (const auto& [container, suffix] : cases) {
-    TestHost host;
-    std::vector<std::pair<bool, std::int32_t>> reported;
-    host.onInitialized = [&](bool success, std::int32_t code) {
-      reported.emplace_back(success, code);
-    };
-    EXPECT_FALSE(host.Initialize(container, suffix, WindowKind::kPlayer));
-    EXPECT_EQ(host.LastHr(), kInvalidArgument);
-    EXPECT_EQ(host.StatusText(), "Invalid parent window or user-data folder.");
-    EXPECT_EQ(reported, (std::vector<std::pair<bool, std::int32_t>>{{false, kInvalidArgument}}));
-    EXPECT_FALSE(host.IsReady());
+    auto host = TestHost();
+    const StartResult started = host->Initialize(container, suffix, Pages(WindowKind::kPlayer));
+    ASSERT_FALSE(started);
+    EXPECT_EQ(started.error().code, kInvalidArgument);
+    EXPECT_EQ(started.error().status, "Invalid parent window or user-data folder.");
+    EXPECT_FALSE(host->IsReady());
   }
   g_object_unref(label);
 }
@@ -125,77 +133,86 @@ TEST_F(WebViewHostTest, FailureTextNamesFirstAndLastAttempt) {
   // A file where the folder should go: neither the folder nor its recovery
   // sibling can be created.
   std::ofstream(data_home_ + "/Blocked").put('x');
-  TestHost host;
-  EXPECT_FALSE(host.Initialize(Container(), "Blocked/WebView2Data", WindowKind::kPlayer, 2));
-  EXPECT_EQ(host.LastHr(), FailureFromErrno(ENOTDIR));
+  auto host = TestHost();
+  const StartResult started =
+      host->Initialize(Container(), "Blocked/WebView2Data", Pages(WindowKind::kPlayer), 2);
+  ASSERT_FALSE(started);
+  EXPECT_EQ(started.error().code, FailureFromErrno(ENOTDIR));
   const std::string base = data_home_ + "/Blocked/WebView2Data_Evergreen_Env5";
-  EXPECT_THAT(host.StatusText(), MatchesRegex("WebView2 initialization failed\\. "
-                                              "First=0x80070014 at CreateUserDataFolder; "
-                                              "last=0x80070014 at CreateUserDataFolder; runtime=" +
-                                              Runtime() + "; lastUserData=" + base + "_Recovery_" +
-                                              std::to_string(getpid()) + "_[0-9]+_1"));
+  EXPECT_THAT(started.error().status,
+              MatchesRegex("WebView2 initialization failed\\. "
+                           "First=0x80070014 at CreateUserDataFolder; "
+                           "last=0x80070014 at CreateUserDataFolder; runtime=" +
+                           Runtime() + "; lastUserData=" + base + "_Recovery_" +
+                           std::to_string(getpid()) + "_[0-9]+_1"));
 }
 
 TEST_F(WebViewHostTest, NoBrowserWithoutTheExtension) {
   for (const std::string& folder : {std::string(), data_home_}) {
-    WebViewHost host;
-    host.webExtensionFolder = folder;
+    auto host = CreateWebViewHost(folder);
     const std::set<pid_t> before = RunningWebProcesses();
-    EXPECT_FALSE(host.Initialize(Container(), "Tavrin/WebView2Data", WindowKind::kPlayer));
-    EXPECT_EQ(host.LastHr(), FailureFromErrno(ENOENT)) << folder;
-    EXPECT_THAT(host.StatusText(), ::testing::HasSubstr("at CreateEnvironmentCall;"));
+    const StartResult started =
+        host->Initialize(Container(), "Tavrin/WebView2Data", Pages(WindowKind::kPlayer));
+    ASSERT_FALSE(started);
+    EXPECT_EQ(started.error().code, FailureFromErrno(ENOENT)) << folder;
+    EXPECT_THAT(started.error().status, ::testing::HasSubstr("at CreateEnvironmentCall;"));
     EXPECT_TRUE(StartedSince(before).empty());
   }
 }
 
 TEST_F(WebViewHostTest, OneHostPerFolderAndTheNextOneRecovers) {
-  TestHost first;
-  ASSERT_TRUE(first.Initialize(Container(), "Tavrin/WebView2Data", WindowKind::kPlayer))
-      << first.StatusText();
+  auto first = TestHost();
+  const StartResult first_started =
+      first->Initialize(Container(), "Tavrin/WebView2Data", Pages(WindowKind::kPlayer));
+  ASSERT_TRUE(first_started) << first_started.error().status;
   const std::string folder = data_home_ + "/Tavrin/WebView2Data_Evergreen_Env5";
-  EXPECT_EQ(first.StatusText(), "WebView2 initialized with " + Runtime() + "; userData=" + folder);
-  EXPECT_EQ(first.LastHr(), 0);
+  EXPECT_EQ(*first_started, "WebView2 initialized with " + Runtime() + "; userData=" + folder);
 
-  TestHost second;
-  EXPECT_FALSE(second.Initialize(Container(), "Tavrin/WebView2Data", WindowKind::kInit));
-  EXPECT_EQ(second.StatusText(),
+  auto second = TestHost();
+  const StartResult second_started =
+      second->Initialize(Container(), "Tavrin/WebView2Data", Pages(WindowKind::kInit));
+  ASSERT_FALSE(second_started);
+  EXPECT_EQ(second_started.error().status,
             "WebView2 initialization failed. First=0x8007000B at "
             "CreateEnvironmentCall; last=0x8007000B at CreateEnvironmentCall; "
             "runtime=" +
                 Runtime() + "; lastUserData=" + folder);
 
-  TestHost third;
-  ASSERT_TRUE(third.Initialize(Container(), "Tavrin/WebView2Data", WindowKind::kInit, 2))
-      << third.StatusText();
-  EXPECT_THAT(third.StatusText(), MatchesRegex(".*; userData=" + folder + "_Recovery_[0-9_]+_1"));
+  auto third = TestHost();
+  const StartResult third_started =
+      third->Initialize(Container(), "Tavrin/WebView2Data", Pages(WindowKind::kInit), 2);
+  ASSERT_TRUE(third_started) << third_started.error().status;
+  EXPECT_THAT(*third_started, MatchesRegex(".*; userData=" + folder + "_Recovery_[0-9_]+_1"));
 }
 
 TEST_F(WebViewHostTest, CloseWaitsForTheWebProcesses) {
   const std::set<pid_t> before = RunningWebProcesses();
-  TestHost host;
-  ASSERT_TRUE(host.Initialize(Container(), "Tavrin/WebView2Data", WindowKind::kPlayer))
-      << host.StatusText();
-  EXPECT_TRUE(host.IsReady());
+  auto host = TestHost();
+  const StartResult started =
+      host->Initialize(Container(), "Tavrin/WebView2Data", Pages(WindowKind::kPlayer));
+  ASSERT_TRUE(started) << started.error().status;
+  EXPECT_TRUE(host->IsReady());
   EXPECT_FALSE(StartedSince(before).empty()) << "the engine's web process runs";
-  host.Close(5000);
-  EXPECT_FALSE(host.IsReady());
+  host->Close(5000);
+  EXPECT_FALSE(host->IsReady());
   EXPECT_THAT(StartedSince(before), ::testing::IsEmpty());
-  host.Close(5000);  // once only
+  host->Close(5000);  // once only
 }
 
 TEST_F(WebViewHostTest, WindowGoneUnderARunningHost) {
   const std::set<pid_t> before = RunningWebProcesses();
-  TestHost host;
-  ASSERT_TRUE(host.Initialize(Container(), "Tavrin/WebView2Data", WindowKind::kInit))
-      << host.StatusText();
+  auto host = TestHost();
+  const StartResult started =
+      host->Initialize(Container(), "Tavrin/WebView2Data", Pages(WindowKind::kInit));
+  ASSERT_TRUE(started) << started.error().status;
   gtk_widget_destroy(window_);
   window_ = nullptr;
-  EXPECT_FALSE(host.IsReady());
+  EXPECT_FALSE(host->IsReady());
   // Nothing left to drive: these do nothing.
-  host.Navigate("https://learn.mivora.example/");
-  host.AddScriptOnDocumentCreated("1");
-  EXPECT_FALSE(host.PostWebMessage("{}"));
-  host.Close(5000);
+  host->Navigate("https://learn.mivora.example/", {});
+  host->AddScriptOnDocumentCreated("1");
+  EXPECT_FALSE(host->PostWebMessage("{}"));
+  host->Close(5000);
   EXPECT_THAT(StartedSince(before), ::testing::IsEmpty());
 }
 

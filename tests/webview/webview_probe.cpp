@@ -16,10 +16,12 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "app/web_host_setup.h"
 #include "common/app_context.h"
 #include "common/platform_constants.h"
 #include "net/api_client.h"
@@ -76,7 +78,6 @@ void InstallPlatformPins() {
   }
   Emit("pins " + std::to_string(table.size()));
   tavrin::PinStore::Instance().SetPins(table);
-  WebViewHost::SetPagePinTable(table);
 }
 
 const char* ErrorName(tavrin::WebView::NavigationError error) {
@@ -97,7 +98,9 @@ const char* ErrorName(tavrin::WebView::NavigationError error) {
 
 struct Probe {
   Options options;
-  WebViewHost host;
+  std::unique_ptr<WebViewHost> created =
+      tavrin::WebView::CreateWebViewHost(TAVRIN_TEST_WEB_EXTENSION_DIR);
+  WebViewHost& host = *created;
   GMainLoop* loop = nullptr;
 
   void Command(const std::string& line) {
@@ -105,7 +108,7 @@ struct Probe {
     const std::string verb = line.substr(0, space);
     const std::string argument = space == std::string::npos ? "" : line.substr(space + 1);
     if (verb == "navigate") {
-      host.Navigate(argument);
+      tavrin::NavigateWithPlatformHeaders(host, argument);
     } else if (verb == "html") {
       host.NavigateToString(ReadFile(argument));
     } else if (verb == "post") {
@@ -202,8 +205,10 @@ int main(int argc, char** argv) {
   gtk_container_add(GTK_CONTAINER(overlay), gtk_label_new("Loading..."));
   gtk_widget_show_all(window);
 
+  // The window code's own answers to the host: pin failures, camera,
+  // learned origins, printing.
   WebViewHost& host = probe.host;
-  host.webExtensionFolder = TAVRIN_TEST_WEB_EXTENSION_DIR;
+  tavrin::ConnectHostToProgram(host);
   host.onNavigationStarting = [&options](const std::string& uri, bool& cancel) {
     Emit("starting " + uri);
     cancel = !options.cancelContaining.empty() &&
@@ -217,30 +222,27 @@ int main(int argc, char** argv) {
   host.onNavigationCompleted = [](bool success, tavrin::WebView::NavigationError error) {
     Emit(std::string("completed ") + (success ? "1 " : "0 ") + ErrorName(error));
   };
-  host.onInitialized = [&](bool success, std::int32_t code) {
-    char hex[16];
-    std::snprintf(hex, sizeof hex, "0x%08X", static_cast<unsigned>(code));
-    Emit(std::string("ready ") + (success ? "1 " : "0 ") + hex + " " + host.StatusText());
-    if (!success) return;
-    host.ApplySettings();
-    if (options.offlinePage) host.SetOfflinePage(tavrin::OfflinePageHtml());
-    if (options.mockMedia) {
-      WebKitSettings* settings =
-          webkit_web_view_get_settings(tavrin::WebView::AsWebKitWebView(host.View()));
-      g_object_set(settings, "enable-mock-capture-devices", TRUE, nullptr);
-    }
-    if (options.pageScripts) {
-      host.AddScriptOnDocumentCreated(std::string(tavrin::LoaderScript()));
-      host.AddScriptOnDocumentCreated(std::string(tavrin::PrintRedirectScript()));
-    }
-    for (const std::string& script : options.scripts) {
-      host.AddScriptOnDocumentCreated(ReadFile(script));
-    }
-  };
-
-  if (!host.Initialize(tavrin::WebView::AsNativeContainer(GTK_CONTAINER(overlay)),
-                       options.dataSuffix, options.kind)) {
-    return 1;
+  const tavrin::Result<std::string, tavrin::WebView::StartFailure> started =
+      host.Initialize(tavrin::WebView::AsNativeContainer(GTK_CONTAINER(overlay)),
+                      options.dataSuffix, tavrin::PageSetupFor(options.kind));
+  char hex[16];
+  std::snprintf(hex, sizeof hex, "0x%08X",
+                static_cast<unsigned>(started ? 0 : started.error().code));
+  Emit(std::string("ready ") + (started ? "1 " : "0 ") + hex + " " +
+       (started ? *started : started.error().status));
+  if (!started) return 1;
+  host.ApplySettings();
+  if (options.offlinePage) host.SetOfflinePage(tavrin::OfflinePageHtml());
+  if (options.mockMedia) {
+    WebKitSettings* settings = webkit_web_view_get_settings(tavrin::WebView::WebKitViewOf(host));
+    g_object_set(settings, "enable-mock-capture-devices", TRUE, nullptr);
+  }
+  if (options.pageScripts) {
+    host.AddScriptOnDocumentCreated(std::string(tavrin::LoaderScript()));
+    host.AddScriptOnDocumentCreated(std::string(tavrin::PrintRedirectScript()));
+  }
+  for (const std::string& script : options.scripts) {
+    host.AddScriptOnDocumentCreated(ReadFile(script));
   }
 
   probe.loop = g_main_loop_new(nullptr, FALSE);

@@ -22,6 +22,8 @@
 #include <cstring>
 #include <string>
 
+#include "app/web_host_setup.h"
+#include "net/pin_store.h"
 #include "platform/web_view.h"
 
 namespace {
@@ -73,18 +75,21 @@ int RunPlain(const std::string& url) {
 
 int RunHost(const std::string& url) {
   GtkWidget* overlay = PlayerSizedWindow();
-  tavrin::WebView::WebViewHost host;
-  host.webExtensionFolder = TAVRIN_BENCH_WEB_EXTENSION_DIR;
-  host.onNavigationCompleted = [](bool, tavrin::WebView::NavigationError) { MarkLoaded(); };
+  tavrin::PinStore::Instance().SetPins(tavrin::DefaultPins());
+  auto host = tavrin::WebView::CreateWebViewHost(TAVRIN_BENCH_WEB_EXTENSION_DIR);
+  tavrin::ConnectHostToProgram(*host);
+  host->onNavigationCompleted = [](bool, tavrin::WebView::NavigationError) { MarkLoaded(); };
   Mark("engine-start");
-  if (!host.Initialize(reinterpret_cast<tavrin::WebView::NativeContainer*>(overlay),
-                       "tavrin-bench/data", tavrin::WindowKind::kPlayer)) {
-    std::fprintf(stderr, "web host failed: %s\n", host.StatusText().c_str());
+  const tavrin::Result<std::string, tavrin::WebView::StartFailure> started =
+      host->Initialize(reinterpret_cast<tavrin::WebView::NativeContainer*>(overlay),
+                       "tavrin-bench/data", tavrin::PageSetupFor(tavrin::WindowKind::kPlayer));
+  if (!started) {
+    std::fprintf(stderr, "web host failed: %s\n", started.error().status.c_str());
     return 1;
   }
-  host.Navigate(url);
+  tavrin::NavigateWithPlatformHeaders(*host, url);
   gtk_main();
-  host.Close(5000);
+  host->Close(5000);
   return 0;
 }
 

@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/web_extension_protocol.h"
 #include "player/navigation_policy.h"
-#include "player/web_extension/start_data.h"
 
 namespace tavrin::web_extension {
 

@@ -12,8 +12,8 @@
 
 #include "net/pin_store.h"
 #include "net/pinning.h"
+#include "platform/web_extension_protocol.h"
 #include "player/web_extension/page_policy.h"
-#include "player/web_extension/start_data.h"
 
 // Compiled in from page_bridge.js and page_limits.js.
 extern const char kPageBridgeScriptText[];

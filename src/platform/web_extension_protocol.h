@@ -8,10 +8,8 @@
 
 #include <optional>
 #include <string>
-#include <vector>
 
-#include "net/pin_store.h"
-#include "player/navigation_policy.h"
+#include "platform/web_view_types.h"
 
 namespace tavrin::web_extension {
 
@@ -48,21 +46,6 @@ inline constexpr char kRefusedBlocked[] = "tavrin-refused:blocked";
 inline constexpr char kRefusedNavigation[] = "tavrin-refused:navigation";
 inline constexpr char kRefusedUnreachable[] = "tavrin-refused:unreachable";
 inline constexpr char kRefusedLocal[] = "tavrin-refused:local";
-
-// Everything a web process needs to police its requests on its own.
-struct StartData {
-  WindowKind window = WindowKind::kPlayer;
-  std::string apiBaseUrl;
-  std::string deviceKey;
-  std::string deviceName;
-  // The player's content, for its main-frame navigation rule.
-  std::string contentUrl;
-  std::string contentType;
-  // The pin table that page hosts are checked against.
-  std::vector<PinEntry> pins;
-
-  bool operator==(const StartData&) const = default;
-};
 
 inline constexpr char kStartDataType[] = "(usssssa(sas))";
 

@@ -1,4 +1,4 @@
-#include "player/web_extension/start_data.h"
+#include "platform/web_extension_protocol.h"
 
 namespace tavrin::web_extension {
 

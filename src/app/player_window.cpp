@@ -1,0 +1,65 @@
+#include "app/player_window.h"
+
+#include "app/bench_trace.h"
+#include "link/content_page.h"
+#include "platform/splash.h"
+#include "player/page_scripts.h"
+#include "player/web_messages.h"
+
+namespace tavrin {
+
+PlayerWindow::PlayerWindow(std::unique_ptr<platform::TopLevelWindow> frame,
+                           std::unique_ptr<WebView::WebViewHost> host, PlayerContent content)
+    : WebWindow(std::move(frame), std::move(host)), content_(std::move(content)) {}
+
+void PlayerWindow::OnHostReady() {
+  BenchMark("engine-up");
+  WebView::WebViewHost& host = Host();
+  host.ApplySettings();
+  host.AddScriptOnDocumentCreated(std::string(LoaderScript()));
+  host.AddScriptOnDocumentCreated(std::string(PrintRedirectScript()));
+  PresentContent();
+  shown_ = true;
+  platform::CloseSplash();
+  Window().BringToFront();
+}
+
+void PlayerWindow::PresentContent() {
+  WebView::WebViewHost& host = Host();
+  switch (ChoosePresentation(content_.type)) {
+    case Presentation::kNavigateDirect:
+      if (!content_.directPageScript.empty()) {
+        host.AddScriptOnDocumentCreated(DirectPageScriptWrapper(content_.directPageScript));
+      }
+      Navigate(content_.url);
+      break;
+    case Presentation::kNavigatePdf:
+      host.AddScriptOnDocumentCreated(WatermarkScript(content_.watermarkText));
+      host.AddScriptOnDocumentCreated(std::string(PrintButtonScript()));
+      Navigate(content_.url);
+      break;
+    case Presentation::kEmbedPage:
+      host.NavigateToString(
+          BuildContentPage(content_.url, content_.watermarkText, content_.displayName));
+      break;
+  }
+}
+
+void PlayerWindow::OnPageMessage(const std::string& message) {
+  if (IsPageMessage(message, "toggleFullscreen")) {
+    fullscreen_ = !fullscreen_;
+    Window().SetFullscreen(fullscreen_);
+    if (!fullscreen_) Window().Resize(kWidth, kHeight);
+  } else if (IsPageMessage(message, "pageLoaded")) {
+    if (!shown_) {
+      shown_ = true;
+      Window().BringToFront();
+    }
+  }
+}
+
+void PlayerWindow::OnNavigationCompleted(bool success) {
+  if (success) BenchMark("content-loaded");
+}
+
+}  // namespace tavrin

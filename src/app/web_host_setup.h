@@ -1,0 +1,37 @@
+// What the program hands a web host, whichever window it serves: the start
+// data of its pages, the answers to its questions (printers, camera, a pin
+// failure, a learned origin), and navigations with the platform's headers.
+// The test probes of the web host use the same.
+#pragma once
+
+#include <string>
+
+#include "platform/web_view.h"
+
+namespace tavrin {
+
+// The web-process extension installed with this program.
+std::string InstalledWebExtensionFolder();
+
+// The window kind's start data from the application record, the device
+// identity and the pin table, with the content rules for that table. Only
+// the player's carries the content.
+WebView::PageSetup PageSetupFor(WindowKind kind);
+
+// Fills the host's slots that do not depend on the window: the printers
+// offered and the print answers to the page, camera and microphone for
+// platform pages, learned origins into the application record, pin failures
+// reported.
+void ConnectHostToProgram(WebView::WebViewHost& host);
+
+// A navigation the program starts: plain HTTP to the platform is never
+// opened; platform URLs are requested with the platform headers.
+void NavigateWithPlatformHeaders(WebView::WebViewHost& host, const std::string& url);
+
+// The hosts' onPinFailure: a page host presented a chain outside its pins.
+// The platform's primary domain ends the program as the request layer does
+// ("SSL_" + host); any other host ends it through the pin-failure report,
+// off the main thread. Once is enough.
+void OnPagePinFailure(const std::string& host);
+
+}  // namespace tavrin

@@ -1,0 +1,110 @@
+// The web host on WebKitGTK, as the files that each do one of its jobs share
+// it: web_view_webkit.cpp (the host: start-up attempts, closing, driving the
+// view), web_view_data_folder.cpp (the browser-data folder and its lock),
+// web_view_engine.cpp (web context, settings and view),
+// web_view_extension_channel.cpp (start data and the extension's messages),
+// web_view_signals.cpp (the view's signals), web_view_process_wait.cpp,
+// web_view_print.cpp and web_view_containment.cpp. Main thread only.
+#pragma once
+
+#include <gtk/gtk.h>
+#include <sys/types.h>
+#include <webkit2/webkit2.h>
+
+#include <cstdint>
+#include <functional>
+#include <set>
+#include <string>
+
+#include "platform/web_view.h"
+#include "platform/web_view_data_folder.h"
+
+namespace tavrin::WebView::webkit {
+
+// One start-up attempt. The engine starts a web process with the first load:
+// an empty page is loaded, and the attempt succeeds once the extension in
+// that process took its start data, the page is there and the content rules
+// are in place.
+struct Attempt {
+  bool completed = false;
+  std::int32_t hr = kPending;
+  std::string stage = "Pending";
+  GMainLoop* loop = nullptr;
+  bool policyReady = false;
+  bool blankLoaded = false;
+  bool rulesReady = false;
+};
+
+// A host's engine objects and state.
+struct HostState {
+  HostState(WebViewHost& owner, std::string extensionFolder)
+      : owner(owner), extensionFolder(std::move(extensionFolder)) {}
+
+  WebViewHost& owner;  // its callback slots
+  const std::string extensionFolder;
+  PageSetup pages;
+  bool closed = false;
+
+  GtkWidget* parent = nullptr;
+  gulong parentDestroyHandler = 0;
+  FolderLock folderLock;
+  WebKitWebsiteDataManager* dataManager = nullptr;
+  WebKitWebContext* context = nullptr;
+  WebKitUserContentManager* content = nullptr;
+  WebKitWebView* view = nullptr;  // our own reference
+  GCancellable* rulesCompilation = nullptr;
+  // Reported by the extension in each web process; Close waits for them.
+  std::set<pid_t> webProcesses;
+  bool contextMenuEnabled = true;
+  std::set<guint> pendingSources;
+  // Shown in place of a main-frame page whose server cannot be reached.
+  std::string offlinePage;
+  // The address the main frame's current load started with.
+  std::string startedUri;
+
+  Attempt* attempt = nullptr;
+
+  // The main frame's current load.
+  bool loadFailed = false;
+  NavigationError loadError = NavigationError::kNone;
+
+  // While an attempt runs, the view's events belong to its empty page and
+  // are not passed on.
+  bool Initializing() const { return attempt != nullptr && !attempt->completed; }
+  void StartupProgress(bool policyReady, bool blankLoaded, bool rulesReady = false);
+  void CompleteAttempt(std::int32_t hr, const char* stage);
+  // Runs fn on the main loop soon, unless the host closes first.
+  void Later(std::function<void(HostState&)> fn);
+};
+
+// web_view_engine.cpp: the engine for one attempt in folder, in the parent
+// container; false with the failure code and stage when it cannot start.
+bool StartEngine(HostState& state, const std::string& folder, std::int32_t& hr, const char*& stage);
+// Lets go of every engine object and pending call (the engine then ends the
+// web processes).
+void ReleaseEngine(HostState& state);
+
+// web_view_extension_channel.cpp
+// Whether folder holds the extension.
+bool ExtensionPresent(const std::string& folder);
+// Loads the extension into the context's web processes with the start data,
+// takes their messages and answers the requests they refuse.
+void OpenExtensionChannel(HostState& state);
+// Passes the view's page messages on to onWebMessage.
+void ListenToPageMessages(HostState& state);
+
+// web_view_signals.cpp
+void ConnectViewSignals(HostState& state);
+// Follows the parent container: once it is destroyed, an attempt under way
+// ends and a running host lets go of the engine.
+void WatchParent(HostState& state, GtkWidget* parent);
+void StopWatchingParent(HostState& state);
+
+// web_view_process_wait.cpp: returns once every process of pids has ended,
+// or after timeoutMs; the main loop runs meanwhile.
+void WaitForProcesses(const std::set<pid_t>& pids, unsigned timeoutMs);
+
+// web_view_print.cpp
+void ShowPrintDialog(HostState& state);
+
+}  // namespace tavrin::WebView::webkit

@@ -1,0 +1,276 @@
+// The player window and the init screen with a web host and a window of the
+// tests' own: what each shows once its browser is up, how it answers the
+// pages' messages, and closing or failing while the browser starts.
+#include "app/app_windows.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/app_context.h"
+#include "common/platform_constants.h"
+#include "fake_window_parts.h"
+#include "link/content_page.h"
+#include "player/offline_page.h"
+#include "player/page_scripts.h"
+#include "print/printers.h"
+
+namespace tavrin {
+namespace {
+
+using testing::FakeHost;
+using testing::FakeWindow;
+
+constexpr char kBase[] = "https://learn.mivora.example";
+constexpr char kLesson[] = "https://learn.mivora.example/content/lesson/index.html";
+
+class AppWindowsTest : public ::testing::Test {
+ protected:
+  AppWindowsTest() : windows_(FakeParts()) {}
+
+  // Windows and hosts of the tests' own, each host prepared by prepareHost_.
+  AppWindows::Parts FakeParts() {
+    return {[this](const platform::TopLevelWindow::Options& options) {
+              auto window = std::make_unique<FakeWindow>(options);
+              madeWindows_.push_back(window.get());
+              return window;
+            },
+            [this] {
+              auto host = std::make_unique<FakeHost>();
+              if (prepareHost_) prepareHost_(*host);
+              madeHosts_.push_back(host.get());
+              return host;
+            }};
+  }
+
+  void SetUp() override {
+    AppContext& app = AppContext::Instance();
+    app.SetApiBaseUrl(kBase);
+    app.contentUrl = kLesson;
+    app.contentType = "pdf";
+    app.watermarkText = "learner-1042";
+    app.directPageScript.clear();
+  }
+
+  // The player for content of this type, as the start-up sequence opens it.
+  bool OpenPlayer(const std::string& type, const std::string& directPageScript = "") {
+    AppContext::Instance().contentType = type;
+    AppContext::Instance().directPageScript = directPageScript;
+    return windows_.OpenPlayer(windows_.CreateTopLevelWindow(1280, 720, "TavrinWindow"));
+  }
+
+  FakeHost& Host() { return *madeHosts_.back(); }
+  FakeWindow& Window() { return *madeWindows_.back(); }
+
+  std::function<void(FakeHost&)> prepareHost_;
+  std::vector<FakeWindow*> madeWindows_;
+  std::vector<FakeHost*> madeHosts_;
+  AppWindows windows_;
+};
+
+TEST_F(AppWindowsTest, PlayerPresentsTheContentByItsType) {
+  const std::string loader(LoaderScript());
+  const std::string redirect(PrintRedirectScript());
+  const std::string watermark = WatermarkScript("learner-1042");
+  const std::string button(PrintButtonScript());
+  struct Case {
+    std::string type;
+    std::string directPageScript;
+    std::vector<std::string> scripts;
+    bool navigates;  // else the generated embed page
+  };
+  const std::vector<Case> cases = {
+      {"url_direct",
+       "document.title = 'x';",
+       {loader, redirect, DirectPageScriptWrapper("document.title = 'x';")},
+       true},
+      {"url_direct", "", {loader, redirect}, true},
+      {"pdf", "", {loader, redirect, watermark, button}, true},
+      {"pdf_url", "ignored", {loader, redirect, watermark, button}, true},
+      {"PDF", "", {loader, redirect}, false},
+      {"video", "", {loader, redirect}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    ASSERT_TRUE(OpenPlayer(c.type, c.directPageScript));
+    FakeHost& host = Host();
+    EXPECT_EQ(Window().options.title, "Tavrin V 4.15.0");
+    EXPECT_EQ(host.dataFolder, "Tavrin/WebView2Data_Player");
+    EXPECT_EQ(host.pages.start.window, WindowKind::kPlayer);
+    EXPECT_EQ(host.pages.start.contentUrl, kLesson);
+    EXPECT_EQ(host.pages.start.contentType, c.type);
+    EXPECT_TRUE(host.settingsApplied);
+    EXPECT_EQ(host.scripts, c.scripts);
+    if (c.navigates) {
+      ASSERT_EQ(host.navigations.size(), 1u);
+      EXPECT_EQ(host.navigations[0].url, kLesson);
+      // A platform address: requested with the platform headers.
+      EXPECT_FALSE(host.navigations[0].headers.empty());
+      EXPECT_TRUE(host.pagesShown.empty());
+    } else {
+      EXPECT_TRUE(host.navigations.empty());
+      EXPECT_EQ(host.pagesShown,
+                std::vector<std::string>{BuildContentPage(kLesson, "learner-1042", "Tavrin")});
+    }
+    EXPECT_EQ(Window().calls, std::vector<std::string>{"front"});
+    EXPECT_EQ(windows_.MainWindow(), &Window());
+  }
+}
+
+TEST_F(AppWindowsTest, PlayerAnswersPageMessages) {
+  ASSERT_TRUE(OpenPlayer("video"));
+  FakeHost& host = Host();
+  FakeWindow& window = Window();
+  window.calls.clear();
+  struct Case {
+    std::string message;
+    std::vector<std::string> calls;
+    int printDialogs;
+  };
+  const std::vector<Case> cases = {
+      {"toggleFullscreen", {"fullscreen"}, 0},
+      {"\"toggleFullscreen\"", {"framed", "resize 1280x720"}, 0},
+      // Exact matches only.
+      {"ToggleFullscreen", {}, 0},
+      {"toggleFullscreen ", {}, 0},
+      {" pageLoaded", {}, 0},
+      // Shown already.
+      {"pageLoaded", {}, 0},
+      {"requestPrint", {}, 1},
+      {"\"requestPrint\"", {}, 1},
+      {R"({"type":"requestPrint"})", {}, 1},
+      {R"({"requestPrint":true})", {}, 0},
+      {"btn_home", {}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    window.calls.clear();
+    const int dialogs = host.printDialogs;
+    host.onWebMessage(c.message);
+    EXPECT_EQ(window.calls, c.calls);
+    EXPECT_EQ(host.printDialogs - dialogs, c.printDialogs);
+    EXPECT_TRUE(host.navigations.empty());
+  }
+}
+
+TEST_F(AppWindowsTest, PrintOutcomesAnswerThePage) {
+  ASSERT_TRUE(OpenPlayer("pdf"));
+  FakeHost& host = Host();
+  for (const PrintOutcome outcome :
+       {PrintOutcome::kCancelled, PrintOutcome::kPrinterUnavailable, PrintOutcome::kSucceeded}) {
+    host.posted.clear();
+    host.onPrintFinished(outcome);
+    EXPECT_EQ(host.posted, std::vector<std::string>{PrintResultJson(outcome)});
+  }
+}
+
+TEST_F(AppWindowsTest, InitScreenShowsTheStartPageAndAnswersItsToolbar) {
+  ASSERT_TRUE(windows_.OpenInitScreen(false));
+  ASSERT_TRUE(windows_.HasInitScreen());
+  FakeHost& host = Host();
+  FakeWindow& window = Window();
+  const std::string start = constants::kStartPageUrl.Reveal();
+  EXPECT_EQ(window.options.role, "MivoraInitWindow");
+  EXPECT_EQ(window.options.width, 1024);
+  EXPECT_EQ(host.dataFolder, "Tavrin/WebView2Data");
+  EXPECT_EQ(host.pages.start.window, WindowKind::kInit);
+  EXPECT_TRUE(host.pages.start.contentUrl.empty());
+  EXPECT_TRUE(host.settingsApplied);
+  EXPECT_EQ(host.offlinePage, OfflinePageHtml());
+  EXPECT_EQ(host.scripts, (std::vector<std::string>{std::string(PrintRedirectScript()),
+                                                    std::string(NavToolbarScript())}));
+  ASSERT_EQ(host.navigations.size(), 1u);
+  EXPECT_EQ(host.navigations[0].url, start);
+  EXPECT_FALSE(host.navigations[0].headers.empty());
+  EXPECT_EQ(windows_.MainWindow(), &window);
+
+  // The start page came: the window is brought to the front.
+  host.onNavigationCompleted(false, WebView::NavigationError::kNetwork);
+  EXPECT_EQ(window.calls, std::vector<std::string>{"front"});
+
+  window.calls.clear();
+  host.onWebMessage("btn_home");
+  ASSERT_EQ(host.navigations.size(), 2u);
+  EXPECT_EQ(host.navigations[1].url, start);
+  host.onWebMessage("btn_back");
+  host.onWebMessage("btn_reload");
+  host.onWebMessage("btn_fullscreen");
+  host.onWebMessage("btn_fullscreen");
+  host.onWebMessage("BTN_HOME");
+  host.onWebMessage("\"btn_back\"");
+  host.onWebMessage("toggleFullscreen");
+  host.onWebMessage("requestPrint");
+  EXPECT_EQ(host.backs, 1);
+  EXPECT_EQ(host.reloads, 1);
+  EXPECT_EQ(host.navigations.size(), 2u);
+  EXPECT_EQ(host.printDialogs, 1);
+  // Leaving full screen keeps the window's size.
+  EXPECT_EQ(window.calls, (std::vector<std::string>{"fullscreen", "framed"}));
+}
+
+TEST_F(AppWindowsTest, InitScreenOfAPlayerModeProcessUsesThePlayersFolder) {
+  ASSERT_TRUE(windows_.OpenInitScreen(true));
+  EXPECT_EQ(Host().dataFolder, "Tavrin/WebView2Data_Player");
+}
+
+TEST_F(AppWindowsTest, ClosingTheWindowWhileTheBrowserStartsIsANormalEnd) {
+  // The user closes the window while the browser is coming up.
+  prepareHost_ = [this](FakeHost& host) {
+    host.whileStarting = [this] { madeWindows_.back()->Close(); };
+  };
+  for (const bool player : {true, false}) {
+    SCOPED_TRACE(player ? "player" : "init screen");
+    AppWindows windows(FakeParts());
+    ::testing::internal::CaptureStderr();
+    const bool opened =
+        player ? windows.OpenPlayer(windows.CreateTopLevelWindow(1280, 720, "TavrinWindow"))
+               : windows.OpenInitScreen(false);
+    const std::string told = ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(told, "");
+    FakeHost& host = Host();
+    EXPECT_EQ(host.closes, 1);
+    EXPECT_FALSE(host.settingsApplied);
+    EXPECT_TRUE(host.navigations.empty());
+    EXPECT_EQ(windows.MainWindow(), nullptr);
+    // The host is closed once, whatever comes after.
+    windows.ShutdownHosts();
+    EXPECT_EQ(host.closes, 1);
+  }
+}
+
+TEST_F(AppWindowsTest, AFailedStartIsShownWithItsStatusText) {
+  const std::string status =
+      "WebView2 initialization failed. First=0x8007000B at CreateEnvironmentCall; "
+      "last=0x8007000B at CreateEnvironmentCall; runtime=Evergreen 2.0; lastUserData=/d";
+  prepareHost_ = [&status](FakeHost& host) {
+    host.answer = WebView::StartFailure{static_cast<std::int32_t>(0x8007000Bu), status};
+  };
+  for (const bool player : {true, false}) {
+    SCOPED_TRACE(player ? "player" : "init screen");
+    ::testing::internal::CaptureStderr();
+    const bool opened = player ? OpenPlayer("pdf") : windows_.OpenInitScreen(false);
+    const std::string told = ::testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(told, "WebView2 Error\nFailed to initialize WebView2.\n\n" + status + "\n");
+    EXPECT_FALSE(Host().settingsApplied);
+  }
+  // The init screen's host existed: the start-up sequence adds no box of its
+  // own.
+  EXPECT_TRUE(windows_.HasInitScreen());
+}
+
+TEST_F(AppWindowsTest, AClosedWindowClosesTheHostOnceAndEndsTheMainWindow) {
+  ASSERT_TRUE(OpenPlayer("pdf"));
+  FakeHost& host = Host();
+  Window().Close();
+  EXPECT_EQ(host.closes, 1);
+  EXPECT_EQ(windows_.MainWindow(), nullptr);
+  windows_.ShutdownHosts();
+  EXPECT_EQ(host.closes, 1);
+}
+
+}  // namespace
+}  // namespace tavrin
