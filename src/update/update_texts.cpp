@@ -43,20 +43,29 @@ std::optional<std::string> ReadWholeFile(const std::string& path) {
 
 // Applies one language file. False when a member of the wrong type means the
 // loading must stop here.
-bool ApplyFile(const std::string& path, std::string UpdateText::*language, UpdateTexts& texts) {
+bool ApplyFile(const std::string& path, std::string UpdateText::*language,
+               std::span<const LanguageTextEntry> entries) {
   const auto bytes = ReadWholeFile(path);
   if (!bytes) return true;
   const auto document = nlohmann::json::parse(*bytes, nullptr, /*allow_exceptions=*/false);
   if (document.is_discarded() || !document.is_object()) return true;
-  const auto& keys = UpdateTextKeys();
-  for (std::size_t i = 0; i < keys.size(); ++i) {
-    const auto member = document.find(keys[i]);
+  for (const LanguageTextEntry& entry : entries) {
+    const auto member = document.find(entry.key);
     if (member == document.end()) continue;
     if (!member->is_string()) return false;
-    (texts.*kMembers[i]).*language = member->get<std::string>();
+    (*entry.text).*language = member->get<std::string>();
   }
   return true;
 }
+
+// The install's language folder, then resources/lang/ under the current
+// directory. Without a known install root the first would name a folder at
+// the file-system root, so it is left out.
+std::string InstalledLanguageFolder() {
+  const std::string root = InstallRoot();
+  return root.empty() ? std::string() : layout::Under(root, layout::kLanguageFolder) + "/";
+}
+constexpr std::string_view kWorkingLanguageFolder = "resources/lang/";
 
 }  // namespace
 
@@ -103,24 +112,31 @@ UpdateTexts DefaultUpdateTexts() {
   return t;
 }
 
-UpdateTexts LoadUpdateTexts(std::string_view firstFolder, std::string_view secondFolder) {
-  UpdateTexts texts = DefaultUpdateTexts();
+void LoadLanguageTexts(std::span<const LanguageTextEntry> entries, std::string_view firstFolder,
+                       std::string_view secondFolder) {
   for (const std::string_view folder : {firstFolder, secondFolder}) {
     if (folder.empty()) continue;
     const std::string base(folder);
-    if (!ApplyFile(base + "ar.json", &UpdateText::arabic, texts)) return texts;
-    if (!ApplyFile(base + "en.json", &UpdateText::english, texts)) return texts;
+    if (!ApplyFile(base + "ar.json", &UpdateText::arabic, entries)) return;
+    if (!ApplyFile(base + "en.json", &UpdateText::english, entries)) return;
   }
+}
+
+void LoadLanguageTexts(std::span<const LanguageTextEntry> entries) {
+  LoadLanguageTexts(entries, InstalledLanguageFolder(), kWorkingLanguageFolder);
+}
+
+UpdateTexts LoadUpdateTexts(std::string_view firstFolder, std::string_view secondFolder) {
+  UpdateTexts texts = DefaultUpdateTexts();
+  const auto& keys = UpdateTextKeys();
+  std::array<LanguageTextEntry, kMembers.size()> entries;
+  for (std::size_t i = 0; i < keys.size(); ++i) entries[i] = {keys[i], &(texts.*kMembers[i])};
+  LoadLanguageTexts(entries, firstFolder, secondFolder);
   return texts;
 }
 
 UpdateTexts LoadUpdateTexts() {
-  // Without a known install root the first candidate would name a folder at
-  // the file-system root, so it is left out.
-  const std::string root = InstallRoot();
-  const std::string first =
-      root.empty() ? std::string() : layout::Under(root, layout::kLanguageFolder) + "/";
-  return LoadUpdateTexts(first, "resources/lang/");
+  return LoadUpdateTexts(InstalledLanguageFolder(), kWorkingLanguageFolder);
 }
 
 }  // namespace tavrin
