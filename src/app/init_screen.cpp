@@ -47,6 +47,10 @@ void InitScreen::OnPageMessage(const std::string& message) {
   }
 }
 
+void InitScreen::ShowContentAgain() {
+  Navigate(constants::kStartPageUrl.Reveal());
+}
+
 void InitScreen::OnNavigationCompleted(bool /*success*/) {
   platform::CloseSplash();
   Window().BringToFront();

@@ -23,6 +23,8 @@ class InitScreen final : public WebWindow {
   void OnHostFailed() override;
   void OnPageMessage(const std::string& message) override;
   void OnNavigationCompleted(bool success) override;
+  // The start page, as at the start.
+  void ShowContentAgain() override;
 
   bool fullscreen_ = false;
 };

@@ -18,30 +18,36 @@ void PlayerWindow::OnHostReady() {
   host.ApplySettings();
   host.AddScriptOnDocumentCreated(std::string(LoaderScript()));
   host.AddScriptOnDocumentCreated(std::string(PrintRedirectScript()));
-  PresentContent();
+  AddContentScripts();
+  NavigateToContent();
   shown_ = true;
   platform::CloseSplash();
   Window().BringToFront();
 }
 
-void PlayerWindow::PresentContent() {
+void PlayerWindow::AddContentScripts() {
   WebView::WebViewHost& host = Host();
   switch (ChoosePresentation(content_.type)) {
     case Presentation::kNavigateDirect:
       if (!content_.directPageScript.empty()) {
         host.AddScriptOnDocumentCreated(DirectPageScriptWrapper(content_.directPageScript));
       }
-      Navigate(content_.url);
       break;
     case Presentation::kNavigatePdf:
       host.AddScriptOnDocumentCreated(WatermarkScript(content_.watermarkText));
       host.AddScriptOnDocumentCreated(std::string(PrintButtonScript()));
-      Navigate(content_.url);
       break;
     case Presentation::kEmbedPage:
-      host.NavigateToString(
-          BuildContentPage(content_.url, content_.watermarkText, content_.displayName));
       break;
+  }
+}
+
+void PlayerWindow::NavigateToContent() {
+  if (ChoosePresentation(content_.type) == Presentation::kEmbedPage) {
+    Host().NavigateToString(
+        BuildContentPage(content_.url, content_.watermarkText, content_.displayName));
+  } else {
+    Navigate(content_.url);
   }
 }
 

@@ -33,9 +33,11 @@ class PlayerWindow final : public WebWindow {
   void OnHostReady() override;
   void OnPageMessage(const std::string& message) override;
   void OnNavigationCompleted(bool success) override;
+  void ShowContentAgain() override { NavigateToContent(); }
   // A direct page, a PDF with watermark and print button, or the generated
-  // embed page.
-  void PresentContent();
+  // embed page: the scripts it needs (once), then the page.
+  void AddContentScripts();
+  void NavigateToContent();
 
   PlayerContent content_;
   bool fullscreen_ = false;

@@ -10,6 +10,7 @@
 #include "app/log_line.h"
 #include "app/runtime_provisioning.h"
 #include "app/shell_assets.h"
+#include "app/stop_signals.h"
 #include "app/update_flow.h"
 #include "common/app_context.h"
 #include "diag/diagnostic_code.h"
@@ -135,6 +136,7 @@ int RunApplication(const std::vector<std::string>& args) {
   platform::MarkMainThread();
   AppWindows windows;
   platform::SetShutdownHook(AppWindows::RequestShutdown);
+  WatchForStopSignals();
   const bool can_show_windows = platform::HasGraphicalSession();
   AppContext& app = AppContext::Instance();
 
@@ -167,6 +169,8 @@ int RunApplication(const std::vector<std::string>& args) {
   }
 
   if (!EnsureWebViewRuntime()) return 1;
+  // A stop ends start-up after any step that may have waited.
+  if (StopRequested()) return EndForStop();
 
   LogLine("Step 7: Initializing SSL pinning defaults");
   PinStore::Instance().SetPins(DefaultPins());
@@ -174,11 +178,13 @@ int RunApplication(const std::vector<std::string>& args) {
   // A failed load keeps the built-in pins; start-up goes on either way.
   EndIfIntercepted(LoadDynamicPins());
   LogLine("Step 7: Dynamic pins loaded OK");
+  if (StopRequested()) return EndForStop();
 
   LogLine("Step 7B: Checking app version...");
   const VersionInfo version = CheckVersion(app, "");
   LogLine(std::string("Step 7B: Version check done. hasUpdate=") + (version.hasUpdate ? "1" : "0"));
   if (HandOverToUpdate(version)) return 0;
+  if (StopRequested()) return EndForStop();
 
   LogLine("Step 8: Registering URL protocol...");
   RegisterScheme(app);
@@ -196,10 +202,12 @@ int RunApplication(const std::vector<std::string>& args) {
     if (frame) platform::DrainPendingEvents();
 
     const LinkResult<void> parsed = ParseSchemeArgs(link, app);
+    if (StopRequested()) return EndForStop();
     if (!parsed) return ReportLinkFailure(parsed.error());
 
     const VersionInfo second = CheckVersion(app, app.ApiBaseUrl());
     if (HandOverToUpdate(second)) return 0;
+    if (StopRequested()) return EndForStop();
     BenchMark("link-resolved");
     if (!windows.OpenPlayer(std::move(frame))) return 1;
   } else if (!windows.OpenInitScreen(!tail.empty())) {

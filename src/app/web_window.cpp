@@ -1,8 +1,11 @@
 #include "app/web_window.h"
 
+#include "app/log_line.h"
+#include "app/stopped_page_texts.h"
 #include "app/web_host_setup.h"
 #include "platform/dialogs.h"
 #include "platform/splash.h"
+#include "player/stopped_page.h"
 #include "player/web_messages.h"
 
 namespace tavrin {
@@ -17,6 +20,18 @@ void ShowWebViewError(const std::string& status) {
                             "WebView2 Error", "Failed to initialize WebView2.\n\n" + status});
 }
 
+const char* ProcessGoneText(WebView::ProcessGone why) {
+  switch (why) {
+    case WebView::ProcessGone::kWebProcessCrashed:
+      return "Web content process ended (crashed or killed)";
+    case WebView::ProcessGone::kWebProcessMemory:
+      return "Web content process ended (memory limit)";
+    case WebView::ProcessGone::kNetworkProcess:
+      return "Web network process ended";
+  }
+  return "Web content process ended";
+}
+
 }  // namespace
 
 WebWindow::WebWindow(std::unique_ptr<platform::TopLevelWindow> window,
@@ -29,6 +44,11 @@ bool WebWindow::Start(const std::string& dataFolder, WebView::PageSetup pages) {
   host.onWebMessage = [this](const std::string& message) { OnMessage(message); };
   host.onNavigationCompleted = [this](bool success, WebView::NavigationError) {
     OnNavigationCompleted(success);
+  };
+  host.onProcessGone = [this](WebView::ProcessGone why) { OnProcessGone(why); };
+  host.onLocalPageReload = [this] {
+    LogLine("Reloading the lesson at the learner's request");
+    ShowContentAgain();
   };
   auto* container = static_cast<WebView::NativeContainer*>(window_->NativeContainer());
   const Result<std::string, WebView::StartFailure> started =
@@ -53,6 +73,11 @@ void WebWindow::CloseHost() {
 
 void WebWindow::Navigate(const std::string& url) {
   NavigateWithPlatformHeaders(*host_, url);
+}
+
+void WebWindow::OnProcessGone(WebView::ProcessGone why) {
+  LogLine(std::string(ProcessGoneText(why)) + "; showing the lesson-stopped page");
+  host_->ShowLocalPage(StoppedPageHtml(LoadStoppedPageTexts(), WebView::kLocalPageReloadUri));
 }
 
 void WebWindow::OnMessage(const std::string& message) {

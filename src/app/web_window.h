@@ -43,9 +43,16 @@ class WebWindow {
   // A message from the page that is not a print request.
   virtual void OnPageMessage(const std::string& message) = 0;
   virtual void OnNavigationCompleted(bool success) = 0;
+  // Loads the window's content again as it was first shown (the learner
+  // pressed Reload after its page went away).
+  virtual void ShowContentAgain() = 0;
 
  private:
   void OnMessage(const std::string& message);
+  // The process behind the page went away: a page saying the lesson
+  // stopped, whose Reload is the learner's choice. Never reloaded on its own,
+  // so a page that kills its process cannot loop.
+  void OnProcessGone(WebView::ProcessGone why);
 
   // The window outlives its host: the view sits in it.
   std::unique_ptr<platform::TopLevelWindow> window_;

@@ -27,6 +27,12 @@ struct MessageBoxOptions {
 // itself always runs on the main thread. Without a graphical session, or
 // when the main thread does not take the box up within 7 s, the title and
 // text go to standard error and the answer is kNone.
+// Once a stop was requested (platform/stop_signals.h) no box is shown: the
+// answer is the one for closing it.
 MessageAnswer ShowMessageBox(const MessageBoxOptions& options);
+
+// Ends every open modal dialog of the program (message boxes, the printer
+// dialog) as if it had been closed. Main thread.
+void DismissDialogs();
 
 }  // namespace tavrin::platform

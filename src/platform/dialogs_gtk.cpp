@@ -10,6 +10,7 @@
 #include "platform/dialogs.h"
 #include "platform/display.h"
 #include "platform/main_loop.h"
+#include "platform/stop_signals.h"
 
 namespace tavrin::platform {
 
@@ -92,6 +93,8 @@ gboolean CopyOnControlC(GtkWidget*, GdkEventKey* event, gpointer data) {
 }
 
 MessageAnswer ShowOnMainThread(const MessageBoxOptions& options) {
+  // The program is ending: nobody is left to answer.
+  if (StopRequested()) return AnswerOf(GTK_RESPONSE_DELETE_EVENT, options.buttons);
   GtkButtonsType buttons = GTK_BUTTONS_OK;
   gint default_response = GTK_RESPONSE_OK;
   if (options.buttons == MessageButtons::kOkCancel) buttons = GTK_BUTTONS_OK_CANCEL;
@@ -191,6 +194,19 @@ MessageAnswer ShowMessageBox(const MessageBoxOptions& options) {
   }
   box->changed.wait(guard, [&] { return box->finished; });
   return box->answer;
+}
+
+void DismissDialogs() {
+  // The list does not hold the windows; an answered dialog may go away.
+  GList* windows = gtk_window_list_toplevels();
+  g_list_foreach(
+      windows, [](gpointer window, gpointer) { g_object_ref(window); }, nullptr);
+  for (GList* item = windows; item != nullptr; item = item->next) {
+    if (GTK_IS_DIALOG(item->data) && gtk_widget_get_visible(GTK_WIDGET(item->data))) {
+      gtk_dialog_response(GTK_DIALOG(item->data), GTK_RESPONSE_DELETE_EVENT);
+    }
+  }
+  g_list_free_full(windows, g_object_unref);
 }
 
 }  // namespace tavrin::platform

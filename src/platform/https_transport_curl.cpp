@@ -12,6 +12,7 @@
 #include "common/text.h"
 #include "platform/https_transport.h"
 #include "platform/parsed_url_curl.h"
+#include "platform/stop_signals.h"
 
 namespace tavrin::platform {
 
@@ -113,6 +114,9 @@ struct HttpsSession::Impl {
   // silence itself.
   static int OnProgress(void* user, curl_off_t, curl_off_t received, curl_off_t, curl_off_t sent) {
     auto* self = static_cast<Impl*>(user);
+    // The program is ending: a request on the main thread would otherwise
+    // hold it until its time-out.
+    if (StopRequested()) return 1;
     if (!self->connected) return 0;
     const auto now = std::chrono::steady_clock::now();
     if (received + sent != self->bytes_moved) {
@@ -201,6 +205,12 @@ TransportResult HttpsSession::Perform(const TransportRequest& request) {
   s.error_text[0] = '\0';
 
   if (!request.url.handle()) return result;
+  if (StopRequested()) {
+    result.outcome = TransportResult::Outcome::kSendFailed;
+    result.transport_code = CURLE_ABORTED_BY_CALLBACK;
+    result.transport_text = "the program is ending";
+    return result;
+  }
   const std::string origin = request.url.host() + ":" + std::to_string(request.url.port());
   s.connecting_origin = origin;
 

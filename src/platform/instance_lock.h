@@ -14,8 +14,8 @@ class InstanceLock {
   // The lock, now held by this process. kInUse: another process (or another
   // open of it) holds it; kInvalidInput or kIo: the lock file cannot be
   // created or locked. `name` is a plain file name. The folder is
-  // $XDG_RUNTIME_DIR when it names a folder, else a private per-user folder
-  // under /tmp.
+  // $XDG_RUNTIME_DIR when it names a private folder (ours, closed to others),
+  // else a private per-user folder under /tmp.
   static Result<std::unique_ptr<InstanceLock>> Acquire(const std::string& name);
 
   InstanceLock(const InstanceLock&) = delete;

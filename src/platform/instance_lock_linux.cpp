@@ -13,10 +13,13 @@ namespace tavrin::platform {
 
 namespace {
 
-bool IsUsableFolder(const std::string& path) {
+// The session's runtime folder is used only when it is private, as it is
+// meant to be: ours, and closed to everyone else. Anyone else who can write
+// there could plant the lock's name and hold it.
+bool IsPrivateRuntimeFolder(const std::string& path) {
   struct stat info {};
   return !path.empty() && path.front() == '/' && stat(path.c_str(), &info) == 0 &&
-         S_ISDIR(info.st_mode);
+         S_ISDIR(info.st_mode) && info.st_uid == geteuid() && (info.st_mode & 0077) == 0;
 }
 
 // /tmp is shared with every user: the folder must be ours alone, and a name
@@ -33,7 +36,7 @@ bool EnsurePrivateFolder(const std::string& path) {
 
 std::string InstanceLockFolder() {
   if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime != nullptr) {
-    if (IsUsableFolder(runtime)) return runtime;
+    if (IsPrivateRuntimeFolder(runtime)) return runtime;
   }
   const std::string fallback = "/tmp/tavrin-" + std::to_string(geteuid());
   return EnsurePrivateFolder(fallback) ? fallback : std::string();

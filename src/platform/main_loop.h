@@ -21,6 +21,12 @@ void DrainPendingEvents();
 int RunMainLoop();
 void QuitMainLoop(int exitCode);
 
+// Calls `fn` once, on the main thread, when the main context first runs
+// after a stop was requested (platform/stop_signals.h): in the main loop, or
+// in a loop nested in it (a message box, a wait for the web engine). A stop
+// requested earlier is seen at the first run. Main thread.
+void OnStopRequest(std::function<void()> fn);
+
 // Runs `fn` on the main thread and waits for it. On the main thread itself
 // `fn` runs directly. From another thread, `fn` is queued for the main loop;
 // when it has not finished within `timeout` the call returns false and a

@@ -1,3 +1,4 @@
+#include <glib-unix.h>
 #include <gtk/gtk.h>
 
 #include <atomic>
@@ -7,6 +8,7 @@
 #include <thread>
 
 #include "platform/main_loop.h"
+#include "platform/stop_signals.h"
 
 namespace tavrin::platform {
 
@@ -76,6 +78,23 @@ void QuitMainLoop(int exitCode) {
   g_exit_code.store(exitCode);
   g_quit_requested.store(true);
   if (gtk_main_level() > 0) gtk_main_quit();
+}
+
+void OnStopRequest(std::function<void()> fn) {
+  const int fd = StopRequestFd();
+  if (fd < 0) return;
+  g_unix_fd_add_full(
+      G_PRIORITY_HIGH, fd, G_IO_IN,
+      [](gint, GIOCondition, gpointer data) -> gboolean {
+        try {
+          (*static_cast<std::function<void()>*>(data))();
+        } catch (...) {
+          // Nothing may unwind into the toolkit's dispatch.
+        }
+        return G_SOURCE_REMOVE;
+      },
+      new std::function<void()>(std::move(fn)),
+      [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
 }
 
 bool RunOnMainThreadAndWait(std::function<void()> fn, std::chrono::milliseconds timeout) {

@@ -40,6 +40,17 @@ enum class NavigationError {
   kOther,
 };
 
+// Why the page went away without the program asking.
+enum class ProcessGone {
+  kWebProcessCrashed,  // crashed, or killed from outside
+  kWebProcessMemory,   // ended by the engine for going over its memory limit
+  kNetworkProcess,     // the process the pages load through ended
+};
+
+// Where the reload action of a page shown with ShowLocalPage leads: a link
+// to it, followed on a click of the user, reaches onLocalPageReload.
+inline constexpr char kLocalPageReloadUri[] = "tavrin-local:reload";
+
 // Why Initialize failed: the failure code and the status text, which the
 // window code shows.
 struct StartFailure {
@@ -95,6 +106,14 @@ class WebViewHost {
   // as the view it printed is there.
   std::function<void(PrintOutcome outcome)> onPrintFinished;
 
+  // The view's page went away after start-up (a crash, a kill, the engine's
+  // memory limit, or the network process ending). The view stays and loads
+  // again with the next navigation; nothing is reloaded on its own.
+  std::function<void(ProcessGone why)> onProcessGone;
+  // The user followed the reload action of the page ShowLocalPage shows (or
+  // Reload was called while it shows).
+  std::function<void()> onLocalPageReload;
+
   // Brings the browser up in parent, with its user data in
   // $XDG_DATA_HOME/<userDataSuffix> (default ~/.local/share) plus the
   // runtime suffix, used by this host alone. A data folder that cannot be
@@ -118,12 +137,20 @@ class WebViewHost {
   // network, or no server answered its pin check); reloading tries that
   // address again. Empty (the default): the engine's own answer.
   virtual void SetOfflinePage(const std::string& html) = 0;
+  // Shows html, a page of the program's own, in place of the current one:
+  // no address, no origin of a site, nothing requested for it. While it
+  // shows, every navigation from it is refused; only a link to
+  // kLocalPageReloadUri that the user clicks reaches onLocalPageReload. The
+  // next navigation the program starts replaces it.
+  virtual void ShowLocalPage(const std::string& html) = 0;
   // Runs in every document loaded from now on, in every frame, before the
   // page's own scripts.
   virtual void AddScriptOnDocumentCreated(const std::string& script) = 0;
   // Developer tools off, no context menu, zoom kept at 100 %.
   virtual void ApplySettings() = 0;
   virtual void GoBack() = 0;
+  // Loads the page again; while the page of ShowLocalPage shows, that page's
+  // reload action instead.
   virtual void Reload() = 0;
   // Posts a JSON text to the main frame's page, which receives the parsed
   // value as a "message" event of window.chrome.webview. False when the text

@@ -39,6 +39,18 @@ gboolean DecideNavigation(HostState& state, WebKitPolicyDecision* decision) {
       WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
   if (state.Initializing()) return FALSE;
+  // The program's own page leads nowhere but to its reload, and only when
+  // the user clicked it: a script on it cannot start a reload loop.
+  if (state.localPageShown) {
+    if (g_strcmp0(uri, kLocalPageReloadUri) == 0 &&
+        webkit_navigation_action_is_user_gesture(action)) {
+      state.Later([](HostState& later) {
+        if (later.localPageShown && later.owner.onLocalPageReload) later.owner.onLocalPageReload();
+      });
+    }
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
   bool cancel = false;
   if (state.owner.onNavigationStarting) state.owner.onNavigationStarting(uri ? uri : "", cancel);
   if (!cancel) return FALSE;
@@ -99,8 +111,19 @@ void OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
       state->loadError = NavigationError::kNone;
       const char* uri = webkit_web_view_get_uri(view);
       state->startedUri = uri != nullptr ? uri : "";
+    } else if (event == WEBKIT_LOAD_COMMITTED) {
+      if (state->localPagePending) {
+        state->localPagePending = false;
+        state->localPageShown = true;
+      }
+      // A network process the engine started again (after one ended).
+      if (!state->Initializing()) WatchNetworkProcess(*state);
     } else if (event == WEBKIT_LOAD_FINISHED && state->Initializing()) {
       state->StartupProgress(false, true);
+    } else if (event == WEBKIT_LOAD_FINISHED && state->localPageShown) {
+      // The program's own page is no navigation of the window's.
+      state->loadFailed = false;
+      state->loadError = NavigationError::kNone;
     } else if (event == WEBKIT_LOAD_FINISHED) {
       const bool success = !state->loadFailed;
       const NavigationError error = state->loadError;
@@ -176,9 +199,24 @@ GtkWidget* OnCreate(WebKitWebView* /*view*/, WebKitNavigationAction* action, gpo
   return nullptr;
 }
 
-void OnWebProcessTerminated(WebKitWebView* /*view*/, WebKitWebProcessTerminationReason /*reason*/,
+void OnWebProcessTerminated(WebKitWebView* /*view*/, WebKitWebProcessTerminationReason reason,
                             gpointer data) {
-  static_cast<HostState*>(data)->CompleteAttempt(kFailed, "CreateControllerCallback");
+  auto* state = static_cast<HostState*>(data);
+  if (state->Initializing()) {
+    state->CompleteAttempt(kFailed, "CreateControllerCallback");
+    return;
+  }
+  // Ended on the program's own request: nothing to tell.
+  if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API || state->closed) return;
+  const ProcessGone why = reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT
+                              ? ProcessGone::kWebProcessMemory
+                              : ProcessGone::kWebProcessCrashed;
+  // The page that showed is gone, and so is any page of the program's own.
+  state->localPagePending = false;
+  state->localPageShown = false;
+  state->Later([why](HostState& later) {
+    if (later.owner.onProcessGone) later.owner.onProcessGone(why);
+  });
 }
 
 gboolean OnContextMenu(WebKitWebView* /*view*/, WebKitContextMenu* /*menu*/, GdkEvent* /*event*/,

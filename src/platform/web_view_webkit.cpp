@@ -77,6 +77,7 @@ class WebKitHost final : public WebViewHost {
   void Close(unsigned timeoutMs) override;
   void Navigate(const std::string& url, const std::vector<RequestHeader>& headers) override;
   void NavigateToString(const std::string& html) override;
+  void ShowLocalPage(const std::string& html) override;
   void SetOfflinePage(const std::string& html) override { state_.offlinePage = html; }
   void AddScriptOnDocumentCreated(const std::string& script) override;
   void ApplySettings() override;
@@ -162,6 +163,7 @@ StartResult WebKitHost::Initialize(NativeContainer* parent, const std::string& u
     d.attempt = nullptr;
 
     if (attempt.hr >= 0 && d.view != nullptr) {
+      webkit::WatchNetworkProcess(d);
       return "WebView2 initialized with " + runtime + "; userData=" + folder;
     }
     record.Failed(attempt.hr, attempt.stage, folder);
@@ -184,6 +186,10 @@ void WebKitHost::Close(unsigned timeoutMs) {
   d.CompleteAttempt(kAborted, "ApplicationQuitDuringInitialization");
   const std::set<pid_t> pids = std::move(d.webProcesses);
   d.webProcesses.clear();
+  webkit::StopWatchingNetworkProcess(d);
+  d.localPagePending = d.localPageShown = false;
+  d.documentScripts.clear();
+  d.documentScriptsOut = false;
   // The engine ends a context's web processes when the context goes.
   webkit::ReleaseEngine(d);
   webkit::WaitForProcesses(pids, timeoutMs);
@@ -191,8 +197,27 @@ void WebKitHost::Close(unsigned timeoutMs) {
   webkit::StopWatchingParent(d);
 }
 
+void AddDocumentScript(HostState& state, const std::string& script) {
+  WebKitUserScript* user_script =
+      webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(state.content, user_script);
+  webkit_user_script_unref(user_script);
+}
+
+// The program navigates: a page of its own that shows is left, and the
+// scripts come back for the pages that follow.
+void LeaveLocalPage(HostState& state) {
+  state.localPagePending = false;
+  state.localPageShown = false;
+  if (!state.documentScriptsOut) return;
+  state.documentScriptsOut = false;
+  for (const std::string& script : state.documentScripts) AddDocumentScript(state, script);
+}
+
 void WebKitHost::Navigate(const std::string& url, const std::vector<RequestHeader>& headers) {
   if (state_.view == nullptr) return;
+  LeaveLocalPage(state_);
   if (headers.empty()) {
     webkit_web_view_load_uri(state_.view, url.c_str());
     return;
@@ -209,16 +234,30 @@ void WebKitHost::Navigate(const std::string& url, const std::vector<RequestHeade
 
 void WebKitHost::NavigateToString(const std::string& html) {
   if (state_.view == nullptr) return;
+  LeaveLocalPage(state_);
   webkit_web_view_load_html(state_.view, html.c_str(), nullptr);
+}
+
+void WebKitHost::ShowLocalPage(const std::string& html) {
+  if (state_.view == nullptr) return;
+  // None of the pages' scripts runs on it (a watermark, a print button, a
+  // platform's page script).
+  if (!state_.documentScriptsOut) {
+    webkit_user_content_manager_remove_all_scripts(state_.content);
+    state_.documentScriptsOut = true;
+  }
+  // Taken as shown once committed: navigations from it come after that.
+  state_.localPageShown = false;
+  state_.localPagePending = true;
+  // As an alternate page for about:blank: no site's origin, no request, and
+  // the engine's reload cannot fetch anything with it.
+  webkit_web_view_load_alternate_html(state_.view, html.c_str(), "about:blank", nullptr);
 }
 
 void WebKitHost::AddScriptOnDocumentCreated(const std::string& script) {
   if (state_.view == nullptr) return;
-  WebKitUserScript* user_script =
-      webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-  webkit_user_content_manager_add_script(state_.content, user_script);
-  webkit_user_script_unref(user_script);
+  state_.documentScripts.push_back(script);
+  if (!state_.documentScriptsOut) AddDocumentScript(state_, script);
 }
 
 void WebKitHost::ApplySettings() {
@@ -229,13 +268,20 @@ void WebKitHost::ApplySettings() {
 }
 
 void WebKitHost::GoBack() {
+  // From the program's own page there is no way back: only its reload.
+  if (state_.localPageShown || state_.localPagePending) return;
   if (state_.view != nullptr && webkit_web_view_can_go_back(state_.view)) {
     webkit_web_view_go_back(state_.view);
   }
 }
 
 void WebKitHost::Reload() {
-  if (state_.view != nullptr) webkit_web_view_reload(state_.view);
+  if (state_.view == nullptr) return;
+  if (state_.localPageShown || state_.localPagePending) {
+    if (state_.owner.onLocalPageReload) state_.owner.onLocalPageReload();
+    return;
+  }
+  webkit_web_view_reload(state_.view);
 }
 
 bool WebKitHost::PostWebMessage(const std::string& json) {

@@ -4,6 +4,7 @@
 // web_view_engine.cpp (web context, settings and view),
 // web_view_extension_channel.cpp (start data and the extension's messages),
 // web_view_signals.cpp (the view's signals), web_view_process_wait.cpp,
+// web_view_process_watch.cpp,
 // web_view_print.cpp and web_view_containment.cpp. Main thread only.
 #pragma once
 
@@ -15,6 +16,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "platform/web_view.h"
 #include "platform/web_view_data_folder.h"
@@ -61,6 +63,17 @@ struct HostState {
   std::string offlinePage;
   // The address the main frame's current load started with.
   std::string startedUri;
+  // The program's own page (ShowLocalPage): asked for, and shown (committed).
+  bool localPagePending = false;
+  bool localPageShown = false;
+  // The scripts run in every document, kept so that they can be taken out
+  // while the program's own page shows (none runs there) and put back.
+  std::vector<std::string> documentScripts;
+  bool documentScriptsOut = false;
+  // The engine's network process while it runs: its pidfd and main-loop
+  // watch.
+  int networkProcessFd = -1;
+  guint networkProcessWatch = 0;
 
   Attempt* attempt = nullptr;
 
@@ -99,6 +112,11 @@ void ConnectViewSignals(HostState& state);
 // ends and a running host lets go of the engine.
 void WatchParent(HostState& state, GtkWidget* parent);
 void StopWatchingParent(HostState& state);
+
+// web_view_process_watch.cpp: follows the engine's network process, once it
+// runs; when it ends while the host runs, onProcessGone. Cheap to call again.
+void WatchNetworkProcess(HostState& state);
+void StopWatchingNetworkProcess(HostState& state);
 
 // web_view_process_wait.cpp: returns once every process of pids has ended,
 // or after timeoutMs; the main loop runs meanwhile.

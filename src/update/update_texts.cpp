@@ -1,7 +1,7 @@
 #include "update/update_texts.h"
 
+#include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <utility>
@@ -21,30 +21,51 @@ constexpr std::array<UpdateText UpdateTexts::*, 9> kMembers = {
     &UpdateTexts::updateFailedMessage,
 };
 
+// A language file holds a few short texts; anything larger is not one.
+constexpr std::uintmax_t kMaxLanguageFileBytes = 1 << 20;
+
+// Regular files only: a pipe or a device in the file's place (or a link to
+// one) would block the read or never end it.
 std::optional<std::string> ReadWholeFile(const std::string& path) {
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error)) return std::nullopt;
+  const std::uintmax_t size = std::filesystem::file_size(path, error);
+  if (error || size > kMaxLanguageFileBytes) return std::nullopt;
   std::ifstream file(path, std::ios::binary);
   if (!file) return std::nullopt;
-  std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  std::string bytes(static_cast<std::size_t>(size), '\0');
+  file.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  // A file that shrank meanwhile is read as far as it goes.
+  bytes.resize(static_cast<std::size_t>(file.gcount()));
   if (file.bad()) return std::nullopt;
   return bytes;
 }
 
 // Applies one language file. False when a member of the wrong type means the
 // loading must stop here.
-bool ApplyFile(const std::string& path, std::string UpdateText::*language, UpdateTexts& texts) {
+bool ApplyFile(const std::string& path, std::string UpdateText::*language,
+               std::span<const LanguageTextEntry> entries) {
   const auto bytes = ReadWholeFile(path);
   if (!bytes) return true;
   const auto document = nlohmann::json::parse(*bytes, nullptr, /*allow_exceptions=*/false);
   if (document.is_discarded() || !document.is_object()) return true;
-  const auto& keys = UpdateTextKeys();
-  for (std::size_t i = 0; i < keys.size(); ++i) {
-    const auto member = document.find(keys[i]);
+  for (const LanguageTextEntry& entry : entries) {
+    const auto member = document.find(entry.key);
     if (member == document.end()) continue;
     if (!member->is_string()) return false;
-    (texts.*kMembers[i]).*language = member->get<std::string>();
+    (*entry.text).*language = member->get<std::string>();
   }
   return true;
 }
+
+// The install's language folder, then resources/lang/ under the current
+// directory. Without a known install root the first would name a folder at
+// the file-system root, so it is left out.
+std::string InstalledLanguageFolder() {
+  const std::string root = platform::InstallRoot();
+  return root.empty() ? std::string() : layout::Under(root, layout::kLanguageFolder) + "/";
+}
+constexpr std::string_view kWorkingLanguageFolder = "resources/lang/";
 
 }  // namespace
 
@@ -91,24 +112,31 @@ UpdateTexts DefaultUpdateTexts() {
   return t;
 }
 
-UpdateTexts LoadUpdateTexts(std::string_view firstFolder, std::string_view secondFolder) {
-  UpdateTexts texts = DefaultUpdateTexts();
+void LoadLanguageTexts(std::span<const LanguageTextEntry> entries, std::string_view firstFolder,
+                       std::string_view secondFolder) {
   for (const std::string_view folder : {firstFolder, secondFolder}) {
     if (folder.empty()) continue;
     const std::string base(folder);
-    if (!ApplyFile(base + "ar.json", &UpdateText::arabic, texts)) return texts;
-    if (!ApplyFile(base + "en.json", &UpdateText::english, texts)) return texts;
+    if (!ApplyFile(base + "ar.json", &UpdateText::arabic, entries)) return;
+    if (!ApplyFile(base + "en.json", &UpdateText::english, entries)) return;
   }
+}
+
+void LoadLanguageTexts(std::span<const LanguageTextEntry> entries) {
+  LoadLanguageTexts(entries, InstalledLanguageFolder(), kWorkingLanguageFolder);
+}
+
+UpdateTexts LoadUpdateTexts(std::string_view firstFolder, std::string_view secondFolder) {
+  UpdateTexts texts = DefaultUpdateTexts();
+  const auto& keys = UpdateTextKeys();
+  std::array<LanguageTextEntry, kMembers.size()> entries;
+  for (std::size_t i = 0; i < keys.size(); ++i) entries[i] = {keys[i], &(texts.*kMembers[i])};
+  LoadLanguageTexts(entries, firstFolder, secondFolder);
   return texts;
 }
 
 UpdateTexts LoadUpdateTexts() {
-  // Without a known install root the first candidate would name a folder at
-  // the file-system root, so it is left out.
-  const std::string root = platform::InstallRoot();
-  const std::string first =
-      root.empty() ? std::string() : layout::Under(root, layout::kLanguageFolder) + "/";
-  return LoadUpdateTexts(first, "resources/lang/");
+  return LoadUpdateTexts(InstalledLanguageFolder(), kWorkingLanguageFolder);
 }
 
 }  // namespace tavrin

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -52,5 +53,18 @@ UpdateTexts LoadUpdateTexts();
 // The same over two given folders (each ending in '/'); an empty folder name
 // is skipped.
 UpdateTexts LoadUpdateTexts(std::string_view firstFolder, std::string_view secondFolder);
+
+// A text of some other part of the program kept in the same language files,
+// under a key of its own.
+struct LanguageTextEntry {
+  std::string_view key;
+  UpdateText* text;  // holds the default; the files override it
+};
+
+// Overrides the entries' texts from the language files, the same files in
+// the same order and under the same rules as LoadUpdateTexts.
+void LoadLanguageTexts(std::span<const LanguageTextEntry> entries);
+void LoadLanguageTexts(std::span<const LanguageTextEntry> entries, std::string_view firstFolder,
+                       std::string_view secondFolder);
 
 }  // namespace tavrin

@@ -9,12 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "app/stopped_page_texts.h"
 #include "common/app_context.h"
 #include "common/platform_constants.h"
 #include "fake_window_parts.h"
 #include "link/content_page.h"
 #include "player/offline_page.h"
 #include "player/page_scripts.h"
+#include "player/stopped_page.h"
 #include "print/printers.h"
 
 namespace tavrin {
@@ -270,6 +272,55 @@ TEST_F(AppWindowsTest, AClosedWindowClosesTheHostOnceAndEndsTheMainWindow) {
   EXPECT_EQ(windows_.MainWindow(), nullptr);
   windows_.ShutdownHosts();
   EXPECT_EQ(host.closes, 1);
+}
+
+TEST_F(AppWindowsTest, ProcessGoneShowsTheStoppedPageAndOnlyTheLearnerReloads) {
+  // Navigated content comes back through a navigation with the platform
+  // headers, the embed page as generated again; no script is added twice.
+  for (const std::string type : {"pdf", "video"}) {
+    SCOPED_TRACE(type);
+    ASSERT_TRUE(OpenPlayer(type));
+    FakeHost& host = Host();
+    const std::vector<std::string> scripts = host.scripts;
+    const std::size_t navigations = host.navigations.size();
+    const std::size_t pages = host.pagesShown.size();
+
+    for (const auto why :
+         {WebView::ProcessGone::kWebProcessCrashed, WebView::ProcessGone::kNetworkProcess}) {
+      host.onProcessGone(why);
+      EXPECT_EQ(host.navigations.size() + host.pagesShown.size(), navigations + pages)
+          << "reloaded on its own";
+    }
+    ASSERT_EQ(host.localPages.size(), 2u);
+    EXPECT_NE(host.localPages[0].find(DefaultStoppedPageTexts().messageArabic), std::string::npos);
+    EXPECT_NE(host.localPages[0].find(WebView::kLocalPageReloadUri), std::string::npos);
+
+    host.onLocalPageReload();
+    EXPECT_EQ(host.scripts, scripts);
+    if (type == "pdf") {
+      ASSERT_EQ(host.navigations.size(), navigations + 1);
+      EXPECT_EQ(host.navigations.back().url, kLesson);
+      EXPECT_FALSE(host.navigations.back().headers.empty());
+    } else {
+      ASSERT_EQ(host.pagesShown.size(), pages + 1);
+      EXPECT_EQ(host.pagesShown.back(), host.pagesShown.front());
+    }
+  }
+}
+
+TEST(StoppedPageTexts, ShippedFilesHoldTheDefaultsAndTextsAreEscaped) {
+  const StoppedPageTexts shipped = LoadStoppedPageTexts(TAVRIN_SHIPPED_LANG_DIR, "");
+  const StoppedPageTexts defaults = DefaultStoppedPageTexts();
+  EXPECT_EQ(shipped.messageEnglish, defaults.messageEnglish);
+  EXPECT_EQ(shipped.messageArabic, defaults.messageArabic);
+  EXPECT_EQ(shipped.reloadEnglish, defaults.reloadEnglish);
+  EXPECT_EQ(shipped.reloadArabic, defaults.reloadArabic);
+  // Language files are the user's to edit: their text is never markup.
+  const std::string page = StoppedPageHtml({"<img src=x onerror=alert(1)>", "ع", "Reload\"", "ع"},
+                                           "tavrin-local:reload");
+  EXPECT_EQ(page.find("<img"), std::string::npos);
+  EXPECT_NE(page.find("&lt;img"), std::string::npos);
+  EXPECT_EQ(page.find("<script"), std::string::npos);
 }
 
 }  // namespace

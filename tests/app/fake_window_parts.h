@@ -76,6 +76,7 @@ class FakeHost final : public WebView::WebViewHost {
     navigations.push_back({url, headers});
   }
   void NavigateToString(const std::string& html) override { pagesShown.push_back(html); }
+  void ShowLocalPage(const std::string& html) override { localPages.push_back(html); }
   void SetOfflinePage(const std::string& html) override { offlinePage = html; }
   void AddScriptOnDocumentCreated(const std::string& script) override { scripts.push_back(script); }
   void ApplySettings() override { settingsApplied = true; }
@@ -94,6 +95,7 @@ class FakeHost final : public WebView::WebViewHost {
   int closes = 0;
   std::vector<Navigation> navigations;
   std::vector<std::string> pagesShown;
+  std::vector<std::string> localPages;
   std::string offlinePage;
   std::vector<std::string> scripts;
   bool settingsApplied = false;

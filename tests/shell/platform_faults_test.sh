@@ -78,33 +78,7 @@ start_host() { # spec address log
       ;;
     *) fail "unknown host spec $spec" ;;
   esac
-  local tries=0
-  until (exec 3<>"/dev/tcp/$address/443") 2>/dev/null; do
-    ((++tries > 100)) && fail "$spec on $address does not accept connections"
-    sleep 0.1
-  done
-}
-
-logged() { # log jq-condition
-  jq -e -s "any(.[]; $2)" "$1" >/dev/null 2>&1
-}
-
-wait_for_logged() { # log jq-condition seconds
-  local deadline=$((SECONDS + $3))
-  until logged "$1" "$2"; do
-    ((SECONDS < deadline)) || return 1
-    sleep 0.2
-  done
-}
-
-# The box's title and text, as its Ctrl+C copies them.
-box_text() { # window
-  for _ in 1 2 3; do
-    xdotool windowfocus "$1" 2>/dev/null
-    xdotool key --clearmodifiers ctrl+c
-    wait_for_clipboard 3 && return 0
-  done
-  return 1
+  wait_for_listener "$address" 443 || fail "$spec on $address does not accept connections"
 }
 
 expect_lesson() { # pid limit startup-log link-log

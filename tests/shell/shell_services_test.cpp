@@ -1,9 +1,11 @@
 #include <glib.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -15,6 +17,7 @@
 #include "platform/scheme_registration.h"
 #include "platform/shutdown_hook.h"
 #include "platform/splash.h"
+#include "platform/stop_signals.h"
 
 namespace tavrin::platform {
 namespace {
@@ -139,8 +142,13 @@ TEST_F(InstanceLockTest, RefusesPathsAndFallsBackToPrivateTmpFolder) {
     EXPECT_NE(lock.error().code, ErrorCode::kInUse) << name;
   }
 
-  for (const char* unusable : {"", "relative/folder", "/no/such/folder"}) {
-    setenv("XDG_RUNTIME_DIR", unusable, 1);
+  // A runtime folder others may write to is no place for the lock either.
+  const std::string open_to_others = folder_ + "/open";
+  ASSERT_TRUE(std::filesystem::create_directory(open_to_others));
+  std::filesystem::permissions(open_to_others, std::filesystem::perms::all);
+  for (const std::string& unusable :
+       std::vector<std::string>{"", "relative/folder", "/no/such/folder", open_to_others}) {
+    setenv("XDG_RUNTIME_DIR", unusable.c_str(), 1);
     const std::string folder = InstanceLockFolder();
     EXPECT_EQ(folder, "/tmp/tavrin-" + std::to_string(geteuid())) << unusable;
     const auto permissions = std::filesystem::status(folder).permissions();
@@ -210,6 +218,32 @@ TEST(ShutdownHookTest, RunsOnceAcrossThreads) {
   RunShutdownHookOnce();
   SetShutdownHook(nullptr);
   EXPECT_EQ(g_hook_calls, 1);
+}
+
+// Each runs in a child process: the handlers stay for the life of the process.
+[[noreturn]] void SignalTwice() {
+  InstallStopSignalHandlers();
+  raise(SIGINT);
+  pollfd wake{StopRequestFd(), POLLIN, 0};
+  const bool recorded = StopRequested() && StopSignalName() == "SIGINT" && poll(&wake, 1, 0) == 1;
+  if (!recorded) std::_Exit(3);
+  raise(SIGTERM);
+  std::_Exit(4);
+}
+
+[[noreturn]] void SignalIgnoredBeforeStart() {
+  std::signal(SIGINT, SIG_IGN);
+  InstallStopSignalHandlers();
+  raise(SIGINT);
+  std::_Exit(StopRequested() ? 3 : 0);
+}
+
+TEST(StopSignalsTest, FirstSignalIsRecordedAndWakesTheLoopSecondEndsTheProcess) {
+  EXPECT_EXIT(SignalTwice(), ::testing::KilledBySignal(SIGTERM), "");
+}
+
+TEST(StopSignalsTest, SignalIgnoredAtStartStaysIgnored) {
+  EXPECT_EXIT(SignalIgnoredBeforeStart(), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -128,6 +128,16 @@ wait_for_exit() { # pid seconds
   exit_code=$?
 }
 
+# Closes the player window of a tavrin process as a window manager's close
+# button does; tavrin must then end with exit code 0. Sets exit_code.
+close_player_window() { # pid label
+  local window
+  window="$(wait_for_window '^Tavrin V 4\.15\.0$' "$1" 10)" || fail "$2: no player window"
+  "$TAVRIN_CLOSE_WINDOW" "$window" || fail "$2: cannot close the player window"
+  wait_for_exit "$1" 20
+  [[ "$exit_code" == 0 ]] || fail "$2: exit code $exit_code after closing the player"
+}
+
 # Polls until the window's position and size (as one line: "Position: X,Y
 # (screen: 0) Geometry: WxH") match the regular expression; prints that line
 # either way.
@@ -186,3 +196,41 @@ wait_for_clipboard() { # seconds
   done
   return 1
 }
+
+# The box's title and text, as its Ctrl+C copies them.
+box_text() { # window
+  for _ in 1 2 3; do
+    xdotool windowfocus "$1" 2>/dev/null
+    xdotool key --clearmodifiers ctrl+c
+    wait_for_clipboard 3 && return 0
+  done
+  return 1
+}
+
+# True once something accepts TCP connections on address:port (10 s at most).
+wait_for_listener() { # address port
+  local tries=0
+  until (exec 3<>"/dev/tcp/$1/$2") 2>/dev/null; do
+    ((++tries > 100)) && return 1
+    sleep 0.1
+  done
+}
+
+# Whether a platform request log (tavrin-platform --log) holds a request
+# matching a jq condition.
+logged() { # log jq-condition
+  jq -e -s "any(.[]; $2)" "$1" >/dev/null 2>&1
+}
+
+wait_for_logged() { # log jq-condition seconds
+  local deadline=$((SECONDS + $3))
+  until logged "$1" "$2"; do
+    ((SECONDS < deadline)) || return 1
+    sleep 0.2
+  done
+}
+
+# A command prefix: root without its exemption from file modes, so that a
+# folder without write permission is unwritable for it too, as for any user.
+# The command keeps its process (the prefix execs it).
+held_to_file_modes=(setpriv --bounding-set -dac_override,-dac_read_search --)

@@ -1,6 +1,7 @@
 #include "update/update_texts.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -65,6 +66,19 @@ TEST_F(UpdateTextsFiles, MalformedFilesAreSkipped) {
   Write("two", "en.json", R"({"update_required_title": "Later file still read"})");
   UpdateTexts expected = DefaultUpdateTexts();
   expected.updateRequiredTitle.english = "Later file still read";
+  EXPECT_EQ(LoadUpdateTexts(Folder("one"), Folder("two")), expected);
+}
+
+TEST_F(UpdateTextsFiles, OnlyRegularFilesOfAFewTextsAreRead) {
+  // A pipe would block the read for ever, a device would never end it, and a
+  // file of megabytes is no language file: each is skipped like a missing one.
+  ASSERT_EQ(mkfifo((root_ / "one" / "ar.json").c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", root_ / "one" / "en.json");
+  Write("two", "ar.json",
+        R"({"update_required_title": ")" + std::string(std::size_t{2} << 20, 'x') + "\"}");
+  Write("two", "en.json", R"({"update_required_title": "Still read"})");
+  UpdateTexts expected = DefaultUpdateTexts();
+  expected.updateRequiredTitle.english = "Still read";
   EXPECT_EQ(LoadUpdateTexts(Folder("one"), Folder("two")), expected);
 }
 
