@@ -4,7 +4,7 @@
 #include <system_error>
 
 #include "common/install_layout.h"
-#include "update/module_path.h"
+#include "platform/module_path.h"
 
 namespace tavrin {
 
@@ -30,7 +30,7 @@ bool IsProgram(const std::string& path) {
 
 EngineCheckInput EngineCheckInputOfThisProgram() {
   EngineCheckInput input;
-  const std::string root = InstallRoot();
+  const std::string root = platform::InstallRoot();
   if (!root.empty()) {
     input.webExtensionFile = layout::Under(root, layout::kWebExtensionFolder) + "/" +
                              std::string(layout::kWebExtensionFile);

@@ -7,21 +7,21 @@
 #include <string>
 
 #include "app/bench_trace.h"
-#include "app/device_identity.h"
 #include "app/host_shutdown.h"
 #include "common/app_context.h"
 #include "common/install_layout.h"
 #include "common/platform_constants.h"
 #include "link/content_page.h"
 #include "net/pin_store.h"
+#include "platform/device_identity.h"
 #include "platform/dialogs.h"
+#include "platform/module_path.h"
 #include "platform/splash.h"
 #include "platform/web_view.h"
 #include "player/navigation_policy.h"
 #include "player/offline_page.h"
 #include "player/page_scripts.h"
 #include "player/web_messages.h"
-#include "update/module_path.h"
 
 namespace tavrin {
 
@@ -76,7 +76,7 @@ void RegisterHost(WebHost which, WebViewHost*& slot, std::unique_ptr<WebViewHost
 // A host with the web-process extension installed with this program.
 std::unique_ptr<WebViewHost> NewHost() {
   auto host = std::make_unique<WebViewHost>();
-  host->webExtensionFolder = layout::Under(InstallRoot(), layout::kWebExtensionFolder);
+  host->webExtensionFolder = layout::Under(platform::InstallRoot(), layout::kWebExtensionFolder);
   return host;
 }
 

@@ -5,7 +5,6 @@
 
 #include "app/bench_trace.h"
 #include "app/command_line.h"
-#include "app/device_identity.h"
 #include "app/host_shutdown.h"
 #include "app/instance_name.h"
 #include "app/log_line.h"
@@ -17,22 +16,24 @@
 #include "common/app_context.h"
 #include "diag/diagnostic_code.h"
 #include "diag/diagnostic_dialog.h"
-#include "link/link_payload.h"
+#include "diag/diagnostic_dialog_gui.h"
+#include "diag/interception_dialog.h"
 #include "link/parse_scheme_args.h"
 #include "net/pin_store.h"
 #include "net/pinning.h"
 #include "net/version_check.h"
 #include "net/version_info.h"
+#include "platform/device_identity.h"
 #include "platform/dialogs.h"
 #include "platform/display.h"
 #include "platform/instance_lock.h"
 #include "platform/main_loop.h"
+#include "platform/module_path.h"
 #include "platform/scheme_registration.h"
 #include "platform/shutdown_hook.h"
 #include "platform/splash.h"
 #include "platform/top_level_window.h"
 #include "update/download_url.h"
-#include "update/module_path.h"
 
 namespace tavrin {
 
@@ -84,10 +85,43 @@ void RegisterScheme(const AppContext& app) {
   platform::SchemeRegistration registration;
   registration.scheme = app.schemeName;
   registration.description = kSchemeDescription;
-  registration.executablePath = GetModulePath();
+  registration.executablePath = platform::GetModulePath();
   registration.iconName = kAppIconName;
   registration.iconFiles = AppIconFiles();
   platform::RegisterUrlScheme(registration);
+}
+
+// A request that found the platform's connection intercepted ends the
+// program; any other failure is the caller's.
+template <typename T>
+void EndIfIntercepted(const Result<T>& result) {
+  if (!result && result.error().code == ErrorCode::kPinMismatch) {
+    ShowInterceptionDialogAndExit(result.error().message);
+  }
+}
+
+// The platform's answer on the current version; without one, no update.
+VersionInfo CheckVersion(const AppContext& app, const std::string& apiBaseUrl) {
+  const Result<VersionInfo> checked =
+      CheckAppVersion(CurrentVersionNumber(app.version), apiBaseUrl);
+  EndIfIntercepted(checked);
+  return checked.value_or(VersionInfo{});
+}
+
+// A link that could not be read: the platform's message in a box (exit code
+// 1), or the diagnostic dialog with the reason in its code.
+int ReportLinkFailure(const LinkFailure& failure) {
+  switch (failure.kind) {
+    case LinkFailureKind::kIntercepted:
+      ShowInterceptionDialogAndExit(failure.text);
+    case LinkFailureKind::kPlatformMessage:
+      ShowBox(platform::MessageIcon::kWarning, kServerErrorTitle, failure.text, true);
+      return 1;
+    default:
+      ShowDiagnosticDialogAndExit(
+          kLinkErrorTitle, kLinkErrorEnglish, kLinkErrorArabic,
+          BuildDiagnosticCode(LinkFailureReason(failure), platform::GetDeviceKey()));
+  }
 }
 
 std::vector<std::string> IconPaths() {
@@ -101,6 +135,7 @@ std::vector<std::string> IconPaths() {
 int RunApplication(const std::vector<std::string>& args) {
   // The toolkit comes up first; whether a display was found is only acted on
   // at the graphical-session check below.
+  SetDiagnosticPresenter(PresentWithDialogHelper);
   platform::OpenGraphicalSession();
   platform::MarkMainThread();
   platform::SetShutdownHook(RequestShutdown);
@@ -109,16 +144,12 @@ int RunApplication(const std::vector<std::string>& args) {
 
   // Single instance per mode: any argument at all selects the player mode.
   const std::string tail = CommandLineTail(args);
-  std::unique_ptr<platform::InstanceLock> instance_lock;
-  switch (platform::InstanceLock::Acquire(BuildInstanceLockName(app.displayName, tail),
-                                          instance_lock)) {
-    case platform::InstanceLock::Outcome::kFailed:
-      return 1;
-    case platform::InstanceLock::Outcome::kHeldElsewhere:
-      ShowBox(platform::MessageIcon::kInformation, app.displayName, kAlreadyRunningText);
-      return 0;
-    case platform::InstanceLock::Outcome::kAcquired:
-      break;
+  Result<std::unique_ptr<platform::InstanceLock>> instance_lock =
+      platform::InstanceLock::Acquire(BuildInstanceLockName(app.displayName, tail));
+  if (!instance_lock) {
+    if (instance_lock.error().code != ErrorCode::kInUse) return 1;
+    ShowBox(platform::MessageIcon::kInformation, app.displayName, kAlreadyRunningText);
+    return 0;
   }
 
   if (can_show_windows) {
@@ -133,7 +164,7 @@ int RunApplication(const std::vector<std::string>& args) {
     return 1;
   }
 
-  if (GetDeviceKey().empty()) {
+  if (platform::GetDeviceKey().empty()) {
     platform::CloseSplash();
     ShowBox(platform::MessageIcon::kError, app.displayName, kDeviceInfoText);
     return 1;
@@ -144,16 +175,12 @@ int RunApplication(const std::vector<std::string>& args) {
   LogLine("Step 7: Initializing SSL pinning defaults");
   PinStore::Instance().SetPins(DefaultPins());
   LogLine("Step 7: Loading dynamic pins synchronously");
-  try {
-    // A failed load keeps the built-in pins; start-up goes on either way.
-    LoadDynamicPins();
-    LogLine("Step 7: Dynamic pins loaded OK");
-  } catch (...) {
-    LogLine("Step 7: Dynamic pins FAILED (exception)");
-  }
+  // A failed load keeps the built-in pins; start-up goes on either way.
+  EndIfIntercepted(LoadDynamicPins());
+  LogLine("Step 7: Dynamic pins loaded OK");
 
   LogLine("Step 7B: Checking app version...");
-  const VersionInfo version = CheckAppVersion(CurrentVersionNumber(), "");
+  const VersionInfo version = CheckVersion(app, "");
   LogLine(std::string("Step 7B: Version check done. hasUpdate=") + (version.hasUpdate ? "1" : "0"));
   if (HandOverToUpdate(version)) return 0;
 
@@ -172,18 +199,10 @@ int RunApplication(const std::vector<std::string>& args) {
     frame.window = CreateTopLevelWindow(kFrameWidth, kFrameHeight, "TavrinWindow");
     if (frame.window) platform::DrainPendingEvents();
 
-    std::string reason;
-    if (!ParseSchemeArgs(link, reason)) {
-      if (reason.starts_with(link_reason::kServerPrefix)) {
-        ShowBox(platform::MessageIcon::kWarning, kServerErrorTitle,
-                reason.substr(link_reason::kServerPrefix.size()), true);
-        return 1;
-      }
-      ShowDiagnosticDialogAndExit(kLinkErrorTitle, kLinkErrorEnglish, kLinkErrorArabic,
-                                  BuildDiagnosticCode(reason, GetDeviceKey()));
-    }
+    const LinkResult<void> parsed = ParseSchemeArgs(link, app);
+    if (!parsed) return ReportLinkFailure(parsed.error());
 
-    const VersionInfo second = CheckAppVersion(CurrentVersionNumber(), app.ApiBaseUrl());
+    const VersionInfo second = CheckVersion(app, app.ApiBaseUrl());
     if (HandOverToUpdate(second)) return 0;
     BenchMark("link-resolved");
     if (!CreatePlayerWindow(frame)) return 1;
@@ -198,7 +217,7 @@ int RunApplication(const std::vector<std::string>& args) {
 
   ShutdownHosts();
   platform::SetShutdownHook(nullptr);
-  instance_lock.reset();
+  instance_lock->reset();
   return exit_code;
 }
 

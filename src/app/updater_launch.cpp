@@ -3,10 +3,10 @@
 #include "app/log_line.h"
 #include "common/install_layout.h"
 #include "platform/folder_swap.h"
+#include "platform/module_path.h"
 #include "platform/process_launch.h"
 #include "platform/process_watch.h"
 #include "update/download_url.h"
-#include "update/module_path.h"
 #include "update/update_texts.h"
 #include "update/update_verification.h"
 #include "update/updater_request.h"
@@ -19,7 +19,7 @@ constexpr char kUpdaterName[] = "tavrin-updater";
 
 bool LaunchUpdaterScript(const std::string& downloadUrl, const std::string& appName) {
   if (!IsSafeDownloadUrl(downloadUrl)) return false;
-  const std::string executable = GetModulePath();
+  const std::string executable = platform::GetModulePath();
   if (executable.empty()) return false;
   const auto bundle = FindInstalledBundle(executable);
   if (!bundle) {

@@ -1,6 +1,8 @@
 // Failures travel as values: a Result holds either a value or an Error, whose
 // code says what kind of failure it was (callers branch on it) and whose
-// message says it for people (logs, diagnostic reasons, dialogs).
+// message says it for people (logs, diagnostic reasons, dialogs). A subsystem
+// whose failures need more than a code and a text (the link reader's reasons)
+// names its own error type as the second parameter.
 #pragma once
 
 #include <cassert>
@@ -22,6 +24,7 @@ enum class ErrorCode {
   kHttpStatus,    // the server answered with a status that is not success
   kSignature,     // a signature or hash did not verify
   kCancelled,     // the user or the program stopped it
+  kInUse,         // held by another process (a lock)
   kInternal,      // a broken invariant or a library failure
 };
 
@@ -36,11 +39,11 @@ inline Error MakeError(ErrorCode code, std::string message) {
   return Error{code, std::move(message)};
 }
 
-template <typename T>
+template <typename T, typename E = Error>
 class [[nodiscard]] Result {
  public:
-  Result(T value) : state_(std::in_place_index<0>, std::move(value)) {}      // NOLINT: implicit
-  Result(Error error) : state_(std::in_place_index<1>, std::move(error)) {}  // NOLINT: implicit
+  Result(T value) : state_(std::in_place_index<0>, std::move(value)) {}  // NOLINT: implicit
+  Result(E error) : state_(std::in_place_index<1>, std::move(error)) {}  // NOLINT: implicit
 
   bool ok() const { return state_.index() == 0; }
   explicit operator bool() const { return ok(); }
@@ -62,32 +65,32 @@ class [[nodiscard]] Result {
   T& operator*() & { return value(); }
   const T& operator*() const& { return value(); }
 
-  const Error& error() const {
+  const E& error() const {
     assert(!ok());
     return std::get<1>(state_);
   }
   T value_or(T fallback) const& { return ok() ? std::get<0>(state_) : std::move(fallback); }
 
  private:
-  std::variant<T, Error> state_;
+  std::variant<T, E> state_;
 };
 
-// A Result without a value: success, or the Error.
-template <>
-class [[nodiscard]] Result<void> {
+// A Result without a value: success, or the error.
+template <typename E>
+class [[nodiscard]] Result<void, E> {
  public:
   Result() = default;
-  Result(Error error) : error_(std::move(error)), ok_(false) {}  // NOLINT: implicit
+  Result(E error) : error_(std::move(error)), ok_(false) {}  // NOLINT: implicit
 
   bool ok() const { return ok_; }
   explicit operator bool() const { return ok_; }
-  const Error& error() const {
+  const E& error() const {
     assert(!ok_);
     return error_;
   }
 
  private:
-  Error error_;
+  E error_{};
   bool ok_ = true;
 };
 

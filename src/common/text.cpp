@@ -75,6 +75,21 @@ bool IsValidUtf8(std::string_view text) {
   return true;
 }
 
+std::string ReplaceInvalidUtf8(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    const DecodedSequence sequence = DecodeUtf8At(text, i);
+    if (sequence.valid) {
+      out.append(text.substr(i, sequence.length));
+    } else {
+      out += "\xEF\xBF\xBD";  // U+FFFD
+    }
+    i += sequence.length;
+  }
+  return out;
+}
+
 std::u16string Utf8ToUtf16(std::string_view text) {
   std::u16string out;
   out.reserve(text.size());

@@ -20,6 +20,10 @@ std::string StripTrailingSlashes(std::string_view text);
 // forms, no surrogates, nothing above U+10FFFF.
 bool IsValidUtf8(std::string_view text);
 
+// The text with every byte that starts no well-formed sequence replaced by
+// U+FFFD; well-formed sequences stay as they are.
+std::string ReplaceInvalidUtf8(std::string_view text);
+
 // UTF-8 to UTF-16 code units. Invalid sequences become U+FFFD, like the
 // system's conversion.
 std::u16string Utf8ToUtf16(std::string_view text);

@@ -3,8 +3,8 @@
 #include <charconv>
 #include <chrono>
 
+#include "common/codecs.h"
 #include "common/scrambled.h"
-#include "link/codecs.h"
 
 namespace tavrin {
 

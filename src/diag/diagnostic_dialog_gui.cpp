@@ -1,16 +1,13 @@
-// Graphical form of the diagnostic dialog: the tavrin-dialog helper installed
-// with the program shows the page and keeps the code on the clipboard after
-// this process has gone; a message box stands in when it cannot start.
+#include "diag/diagnostic_dialog_gui.h"
+
 #include <cstdio>
-#include <cstdlib>
 
 #include "common/install_layout.h"
-#include "diag/diagnostic_dialog.h"
 #include "platform/clipboard.h"
 #include "platform/dialogs.h"
+#include "platform/module_path.h"
 #include "platform/process_launch.h"
 #include "platform/shutdown_hook.h"
-#include "update/module_path.h"
 
 namespace tavrin {
 
@@ -18,30 +15,30 @@ namespace {
 constexpr char kHelperName[] = "tavrin-dialog";
 }  // namespace
 
-void ShowDiagnosticDialogAndExit(const std::string& title, const std::string& englishMessage,
-                                 const std::string& arabicMessage, const std::string& code) {
+void PresentWithDialogHelper(const DiagnosticMessage& message) {
   // No browser process may outlive the dialog.
   platform::RunShutdownHookOnce();
 
   bool started = false;
-  const std::string root = InstallRoot();
+  const std::string root = platform::InstallRoot();
   if (!root.empty()) {
     const std::string helper = layout::Under(root, layout::kHelperFolder) + "/" + kHelperName;
-    started = platform::LaunchDetached({helper, title, englishMessage, arabicMessage, code});
+    started = platform::LaunchDetached(
+        {helper, message.title, message.englishMessage, message.arabicMessage, message.code});
   }
   if (!started) {
     // This process serves the clipboard while the box is open.
-    platform::SetClipboardText(code);
+    platform::SetClipboardText(message.code);
     platform::MessageBoxOptions box;
     box.icon = platform::MessageIcon::kError;
-    box.title = title;
-    box.text = englishMessage + "\n\n" + arabicMessage + "\n\nDiagnostic Code:\n" + code;
+    box.title = message.title;
+    box.text = message.englishMessage + "\n\n" + message.arabicMessage + "\n\nDiagnostic Code:\n" +
+               message.code;
     platform::ShowMessageBox(box);
     platform::StoreClipboard();
   }
   std::fflush(stdout);
   std::fflush(stderr);
-  std::_Exit(0);
 }
 
 }  // namespace tavrin

@@ -1,6 +1,6 @@
 #include "diag/diagnostic_page.h"
 
-#include "link/escaping.h"
+#include "common/escaping.h"
 
 namespace tavrin {
 

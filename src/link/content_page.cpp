@@ -1,9 +1,8 @@
 #include "link/content_page.h"
 
+#include "common/escaping.h"
 #include "common/text.h"
-#include "link/escaping.h"
-// Only the service domain constants (header-only) are used from here.
-#include "net/url_host.h"
+#include "net/host_rules.h"
 
 namespace tavrin {
 

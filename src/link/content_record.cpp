@@ -6,6 +6,7 @@
 
 #include "common/platform_constants.h"
 #include "common/text.h"
+#include "common/url_reading.h"
 
 namespace tavrin {
 
@@ -54,12 +55,6 @@ bool ReadScriptId(const Json& doc, const std::string& name, std::int32_t& field)
 
 }  // namespace
 
-std::string BuildBaseUrl(std::string_view server) {
-  std::string base = StripTrailingSlashes(server);
-  if (base.empty() || Contains(base, "://")) return base;
-  return "https://" + base;
-}
-
 std::string BuildContentRequestUrl(std::string_view server) {
   return BuildBaseUrl(server) + constants::kContentPath.Reveal();
 }
@@ -93,14 +88,16 @@ std::optional<ContentRecord> ParseContentRecord(std::string_view body) {
   return record;
 }
 
-void ReadContentErrorText(std::string_view body, std::string_view responseError,
-                          std::string& errorText) {
+std::string ContentErrorText(std::string_view body, std::string_view responseError) {
   const Json doc = Json::parse(body, nullptr, /*allow_exceptions=*/false);
   if (doc.is_object()) {
     const auto message = doc.find("message");
-    if (message != doc.end() && message->is_string()) errorText = message->get<std::string>();
+    if (message != doc.end() && message->is_string() &&
+        !message->get_ref<const std::string&>().empty()) {
+      return message->get<std::string>();
+    }
   }
-  if (errorText.empty() && !responseError.empty()) errorText = std::string(responseError);
+  return std::string(responseError);
 }
 
 }  // namespace tavrin

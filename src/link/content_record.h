@@ -18,11 +18,7 @@ struct ContentRecord {
   std::int32_t embedScriptId = 1;
 };
 
-// The server value as a base URL: trailing '/' and '\' removed, "https://"
-// added when it names no scheme. Empty stays empty.
-std::string BuildBaseUrl(std::string_view server);
-
-// BuildBaseUrl + the content path.
+// BuildBaseUrl (common/url_reading.h) + the content path.
 std::string BuildContentRequestUrl(std::string_view server);
 
 // Form body of the content request. The values go in as decrypted, without
@@ -33,9 +29,9 @@ std::string BuildContentRequestBody(std::string_view credential, std::string_vie
 // member has the wrong type; missing or null members keep their defaults.
 std::optional<ContentRecord> ParseContentRecord(std::string_view body);
 
-// For a failed answer: errorText becomes the string "message" of a JSON error
-// body; if it is still empty then, it becomes the response's transport error.
-void ReadContentErrorText(std::string_view body, std::string_view responseError,
-                          std::string& errorText);
+// For a failed answer: the string "message" of a JSON error body when it is
+// not empty, else the response's transport error (empty once a status was
+// read).
+std::string ContentErrorText(std::string_view body, std::string_view responseError);
 
 }  // namespace tavrin

@@ -4,20 +4,26 @@
 
 namespace tavrin {
 
-std::optional<ContentRecord> GetContentData(const std::string& server,
-                                            const std::string& contentLinkId,
-                                            const std::string& credential, std::string& errorText) {
+Result<ContentRecord> GetContentData(const std::string& server, const std::string& contentLinkId,
+                                     const std::string& credential) {
   try {
-    const ApiResponse response = ApiClient::Instance().Put(
-        BuildContentRequestUrl(server), BuildContentRequestBody(credential, contentLinkId),
-        "application/x-www-form-urlencoded");
+    Result<ApiClient*> client = ApiClient::Shared();
+    if (!client) return client.error();
+    const ApiResponse response = (*client)->Put(BuildContentRequestUrl(server),
+                                                BuildContentRequestBody(credential, contentLinkId),
+                                                "application/x-www-form-urlencoded");
     if (!response.success) {
-      ReadContentErrorText(response.body, response.error, errorText);
-      return std::nullopt;
+      Error error = ErrorOf(response);
+      if (error.code != ErrorCode::kPinMismatch) {
+        error.message = ContentErrorText(response.body, response.error);
+      }
+      return error;
     }
-    return ParseContentRecord(response.body);
+    std::optional<ContentRecord> record = ParseContentRecord(response.body);
+    if (!record) return MakeError(ErrorCode::kInvalidInput, "the answer is not a content record");
+    return std::move(*record);
   } catch (...) {
-    return std::nullopt;
+    return MakeError(ErrorCode::kInternal, "the content request failed");
   }
 }
 

@@ -1,10 +1,9 @@
 #include "link/envelope.h"
 
 #include <nlohmann/json.hpp>
-#include <stdexcept>
 
+#include "common/codecs.h"
 #include "common/text.h"
-#include "link/codecs.h"
 #include "platform/crypto.h"
 
 namespace tavrin {
@@ -27,10 +26,8 @@ const char* AesFailureText(platform::AesStage stage) {
       return "BCryptDecrypt (size query) failed";
     case platform::AesStage::kDecrypt:
       return "BCryptDecrypt failed";
-    case platform::AesStage::kOk:
-      break;
   }
-  return nullptr;
+  return "BCryptDecrypt failed";
 }
 
 const char* HmacFailureText(platform::HmacStage stage) {
@@ -43,69 +40,73 @@ const char* HmacFailureText(platform::HmacStage stage) {
       return "BCryptHashData failed";
     case platform::HmacStage::kFinishHash:
       return "BCryptFinishHash failed";
-    case platform::HmacStage::kOk:
-      break;
   }
-  return nullptr;
+  return "BCryptFinishHash failed";
 }
 
 }  // namespace
 
-std::string HmacSha256(std::string_view data, std::string_view key) {
-  platform::HmacResult result = platform::HmacSha256Bytes(data, key);
-  if (result.stage != platform::HmacStage::kOk) {
-    throw std::runtime_error(HmacFailureText(result.stage));
-  }
-  return std::move(result.digest);
+Result<std::string> HmacSha256(std::string_view data, std::string_view key) {
+  Result<std::string, platform::HmacStage> digest = platform::HmacSha256Bytes(data, key);
+  if (!digest) return MakeError(ErrorCode::kInternal, HmacFailureText(digest.error()));
+  return std::move(digest).value();
 }
 
-std::string AesCbcDecrypt(std::string_view cipher, std::string_view key, std::string_view iv) {
-  platform::AesResult result = platform::AesCbcDecryptBytes(cipher, key, iv);
-  if (result.stage != platform::AesStage::kOk) {
-    throw std::runtime_error(AesFailureText(result.stage));
-  }
-  return std::move(result.data);
+Result<std::string> AesCbcDecrypt(std::string_view cipher, std::string_view key,
+                                  std::string_view iv) {
+  Result<std::string, platform::AesStage> plain = platform::AesCbcDecryptBytes(cipher, key, iv);
+  if (!plain) return MakeError(ErrorCode::kInternal, AesFailureText(plain.error()));
+  return std::move(plain).value();
 }
 
-std::string DecryptEnvelope(std::string_view envelopeText, std::string_view key) {
+Result<std::string> DecryptEnvelope(std::string_view envelopeText, std::string_view key) {
   nlohmann::json doc = nlohmann::json::parse(Base64Decode(envelopeText), nullptr,
                                              /*allow_exceptions=*/false);
-  if (doc.is_discarded()) throw std::runtime_error("Failed to parse AES envelope JSON");
+  if (doc.is_discarded()) {
+    return MakeError(ErrorCode::kInvalidInput, "Failed to parse AES envelope JSON");
+  }
 
   // Member access through the library on purpose: a non-object document or a
-  // missing or non-string member raises its type error, which callers report
-  // with the library's own text.
-  const std::string ivText = doc["iv"].get<std::string>();
-  const std::string valueText = doc["value"].get<std::string>();
-  std::string macText;
-  if (doc.is_object() && doc.contains("mac")) macText = doc["mac"].get<std::string>();
+  // missing or non-string member is refused with the library's own text.
+  std::string ivText, valueText, macText;
+  try {
+    ivText = doc["iv"].get<std::string>();
+    valueText = doc["value"].get<std::string>();
+    if (doc.is_object() && doc.contains("mac")) macText = doc["mac"].get<std::string>();
+  } catch (const nlohmann::json::exception& e) {
+    return MakeError(ErrorCode::kInvalidInput, e.what());
+  }
 
   // The tag covers the Base64 texts as they stand, not the decoded bytes.
-  if (!macText.empty() &&
-      !EqualsIgnoreAsciiCase(HexLower(HmacSha256(ivText + valueText, key)), macText)) {
-    throw std::runtime_error("MAC verification failed \xE2\x80\x94 data may be tampered");
+  if (!macText.empty()) {
+    const Result<std::string> tag = HmacSha256(ivText + valueText, key);
+    if (!tag) return tag.error();
+    if (!EqualsIgnoreAsciiCase(HexLower(*tag), macText)) {
+      return MakeError(ErrorCode::kSignature,
+                       "MAC verification failed \xE2\x80\x94 data may be tampered");
+    }
   }
   return AesCbcDecrypt(Base64Decode(valueText), key, Base64Decode(ivText));
 }
 
-std::string EncryptEnvelope(std::string_view plaintext, std::string_view key) {
+Result<std::string> EncryptEnvelope(std::string_view plaintext, std::string_view key) {
   const std::string iv = platform::RandomBytes(kIvSize);
-  if (iv.size() != kIvSize) throw std::runtime_error("No random bytes for the envelope IV");
+  if (iv.size() != kIvSize) {
+    return MakeError(ErrorCode::kInternal, "No random bytes for the envelope IV");
+  }
   return EncryptEnvelope(plaintext, key, iv);
 }
 
-std::string EncryptEnvelope(std::string_view plaintext, std::string_view key, std::string_view iv) {
-  platform::AesResult cipher = platform::AesCbcEncryptBytes(plaintext, key, iv);
-  if (cipher.stage != platform::AesStage::kOk) {
-    throw std::runtime_error("Failed to encrypt AES envelope");
-  }
+Result<std::string> EncryptEnvelope(std::string_view plaintext, std::string_view key,
+                                    std::string_view iv) {
+  const Result<std::string, platform::AesStage> cipher =
+      platform::AesCbcEncryptBytes(plaintext, key, iv);
+  if (!cipher) return MakeError(ErrorCode::kInternal, "Failed to encrypt AES envelope");
   const std::string ivText = Base64Encode(iv);
-  const std::string valueText = Base64Encode(cipher.data);
-  const nlohmann::json doc = {
-      {"iv", ivText},
-      {"value", valueText},
-      {"mac", HexLower(HmacSha256(ivText + valueText, key))},
-  };
+  const std::string valueText = Base64Encode(*cipher);
+  const Result<std::string> tag = HmacSha256(ivText + valueText, key);
+  if (!tag) return tag.error();
+  const nlohmann::json doc = {{"iv", ivText}, {"value", valueText}, {"mac", HexLower(*tag)}};
   return Base64Encode(doc.dump());
 }
 

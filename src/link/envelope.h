@@ -2,29 +2,36 @@
 // a JSON object {"iv", "value", "mac"} holding an AES-256-CBC ciphertext, its
 // IV and an optional HMAC-SHA256 tag over the two Base64 texts.
 //
-// Failures are raised as std::runtime_error with fixed texts (support tooling
-// decodes them); type errors of the JSON library pass through unchanged.
+// Failure messages are fixed texts (support tooling decodes them); a type
+// error of the JSON library keeps the library's own text.
 #pragma once
 
 #include <string>
 #include <string_view>
 
+#include "common/result.h"
+
 namespace tavrin {
 
-// 32-byte HMAC-SHA256 digest of data under key.
-std::string HmacSha256(std::string_view data, std::string_view key);
+// 32-byte HMAC-SHA256 digest of data under key. kInternal names the failed
+// step.
+Result<std::string> HmacSha256(std::string_view data, std::string_view key);
 
 // AES-CBC with PKCS#7 padding removal; the key length picks the AES variant.
-std::string AesCbcDecrypt(std::string_view cipher, std::string_view key, std::string_view iv);
+// kInternal names the failed step (a wrong key or IV fails there too).
+Result<std::string> AesCbcDecrypt(std::string_view cipher, std::string_view key,
+                                  std::string_view iv);
 
 // Opens one envelope with the 32-byte key and returns the plaintext bytes.
 // The tag, when present and not empty, is checked before anything is
-// decrypted.
-std::string DecryptEnvelope(std::string_view envelopeText, std::string_view key);
+// decrypted. kInvalidInput: not an envelope; kSignature: the tag does not
+// match; kInternal: a crypto step failed.
+Result<std::string> DecryptEnvelope(std::string_view envelopeText, std::string_view key);
 
 // Produces an envelope as the platform does (random IV), for tools and tests.
-std::string EncryptEnvelope(std::string_view plaintext, std::string_view key);
+Result<std::string> EncryptEnvelope(std::string_view plaintext, std::string_view key);
 // Same with a caller-chosen 16-byte IV, for reproducible envelopes.
-std::string EncryptEnvelope(std::string_view plaintext, std::string_view key, std::string_view iv);
+Result<std::string> EncryptEnvelope(std::string_view plaintext, std::string_view key,
+                                    std::string_view iv);
 
 }  // namespace tavrin

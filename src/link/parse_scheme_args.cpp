@@ -3,6 +3,7 @@
 #include "common/app_context.h"
 #include "common/text.h"
 #include "link/content_request.h"
+#include "link/content_resolution.h"
 #include "link/link_payload.h"
 #include "net/api_client.h"
 
@@ -10,46 +11,47 @@ namespace tavrin {
 
 namespace {
 
-// The script of video-service pages is optional: any failure leaves it empty.
-void FetchDirectPageScript(const std::string& url, AppContext& context) {
-  try {
-    ApiClient client;
-    const ApiResponse response = client.Get(url);
-    if (response.success) context.directPageScript = response.body;
-  } catch (...) {
+// The script of video-service pages is optional: any failure leaves it empty,
+// except an intercepted connection, which the caller reports.
+LinkResult<void> FetchDirectPageScript(const std::string& url, AppContext& context) {
+  Result<std::unique_ptr<ApiClient>> client = ApiClient::Open();
+  if (!client) return {};
+  const ApiResponse response = (*client)->Get(url);
+  if (response.success) {
+    context.directPageScript = response.body;
+  } else if (const Error error = ErrorOf(response); error.code == ErrorCode::kPinMismatch) {
+    return LinkFailure{LinkFailureKind::kIntercepted, 0, error.message};
   }
+  return {};
+}
+
+LinkResult<void> Parse(const std::string& link, AppContext& context) {
+  LinkResult<LinkPayload> payload = ReadLinkPayload(link, context.schemeName);
+  if (!payload) return payload.error();
+  const std::string base = StripTrailingSlashes(payload->server);
+  context.SetApiBaseUrl(base);
+
+  ResolvedContent content;
+  if (IsDirectLink(payload->contentLinkId)) {
+    content = ResolveDirectLink(payload->contentLinkId);
+  } else {
+    const Result<ContentRecord> record =
+        GetContentData(base, payload->contentLinkId, payload->credential);
+    if (!record) return ContentRequestFailure(record.error());
+    content = ResolveContentRecord(*record, base);
+  }
+  StoreResolvedContent(content, context);
+  if (content.scriptUrl) return FetchDirectPageScript(*content.scriptUrl, context);
+  return {};
 }
 
 }  // namespace
 
-bool ParseSchemeArgs(const std::string& link, std::string& reason) {
-  reason = std::string(link_reason::kUnknownError);
-  AppContext& context = AppContext::Instance();
+LinkResult<void> ParseSchemeArgs(const std::string& link, AppContext& context) {
   try {
-    std::optional<LinkPayload> payload = ReadLinkPayload(link, reason);
-    if (!payload) return false;
-    const std::string base = StripTrailingSlashes(payload->server);
-    context.SetApiBaseUrl(base);
-
-    ResolvedContent content;
-    if (IsDirectLink(payload->contentLinkId)) {
-      content = ResolveDirectLink(payload->contentLinkId);
-    } else {
-      std::string errorText;
-      const std::optional<ContentRecord> record =
-          GetContentData(base, payload->contentLinkId, payload->credential, errorText);
-      if (!record) {
-        reason = link_reason::ContentRequestFailed(errorText);
-        return false;
-      }
-      content = ResolveContentRecord(*record, base);
-    }
-    StoreResolvedContent(content, context);
-    if (content.scriptUrl) FetchDirectPageScript(*content.scriptUrl, context);
-    return true;
+    return Parse(link, context);
   } catch (...) {
-    reason = link_reason::FromException(std::current_exception());
-    return false;
+    return FailureOfException(std::current_exception());
   }
 }
 

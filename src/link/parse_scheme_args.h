@@ -3,11 +3,14 @@
 
 #include <string>
 
+#include "link/link_failure.h"
+
 namespace tavrin {
 
-// True: the application record's API base URL and content fields are set.
-// False: `reason` says why ("server:" + a message for the user, or material
-// for a diagnostic code); the API base URL may already be written.
-bool ParseSchemeArgs(const std::string& link, std::string& reason);
+class AppContext;
+
+// On success the record's API base URL and content fields are set. On
+// failure the API base URL may already be written. Never throws.
+LinkResult<void> ParseSchemeArgs(const std::string& link, AppContext& context);
 
 }  // namespace tavrin

@@ -1,14 +1,14 @@
 #include "net/api_client.h"
 
-#include <stdexcept>
 #include <vector>
 
-#include "app/device_identity.h"
 #include "common/app_context.h"
 #include "common/platform_constants.h"
 #include "common/text.h"
+#include "net/host_rules.h"
+#include "net/interception.h"
 #include "net/pinning.h"
-#include "net/url_host.h"
+#include "platform/device_identity.h"
 
 namespace tavrin {
 
@@ -37,16 +37,21 @@ void AddIdentificationHeaders(std::map<std::string, std::string>& headers) {
   headers["desktop-app"] = "true";
   headers[c::kWebFlagHeader1.Reveal()] = "1";
   headers[c::kWebFlagHeader2.Reveal()] = "1";
-  const std::string key = GetDeviceKey();
+  const std::string key = platform::GetDeviceKey();
   if (!key.empty()) {
     headers[c::kWebKeyHeader1.Reveal()] = key;
     headers[c::kSecondKeyHeader.Reveal()] = key;
   }
-  const std::string name = GetDeviceName();
+  const std::string name = platform::GetDeviceName();
   if (!name.empty()) {
     headers[c::kWebNameHeader1.Reveal()] = name;
     headers[c::kSecondNameHeader.Reveal()] = name;
   }
+}
+
+// The host when a refused chain of it means interception, else empty.
+std::string InterceptedHost(const std::string& host) {
+  return IsPlatformInterception(host) ? host : std::string();
 }
 
 ApiResponse Failure(std::string text) {
@@ -63,26 +68,39 @@ std::optional<platform::RequestUrl> ReadRequestUrl(std::string_view url) {
   if (parsed->host().size() > kMaxHostChars || parsed->target().size() > kMaxPathChars) {
     return std::nullopt;
   }
-  const HostAndPort strict = ExtractHostAndPort(url);
+  const HostAndPort strict = StrictHostAndPortOf(url);
   if (strict.host.empty() || strict.host != parsed->host() || strict.port != parsed->port()) {
     return std::nullopt;
   }
   return parsed;
 }
 
-ApiClient::ApiClient(platform::TransportTimeouts timeouts) : timeouts_(timeouts) {
-  // Fail early, as the caller expects, when the transport cannot be created.
-  platform::HttpsSession probe(constants::kUserAgent.Reveal(), timeouts_, kMaxBodyBytes);
-  if (!probe.valid()) throw std::runtime_error("Session open failed");
+Error ErrorOf(const ApiResponse& response) {
+  if (!response.interceptedHost.empty()) {
+    return MakeError(ErrorCode::kPinMismatch, InterceptionReason(response.interceptedHost));
+  }
+  if (response.statusCode == 0) return MakeError(ErrorCode::kUnavailable, response.error);
+  return MakeError(ErrorCode::kHttpStatus, "HTTP status " + std::to_string(response.statusCode));
 }
 
-ApiClient& ApiClient::Instance() {
-  static ApiClient* client = [] {
-    auto* created = new ApiClient();
-    created->DisableProxy();
-    return created;
-  }();
-  return *client;
+Result<std::unique_ptr<ApiClient>> ApiClient::Open(platform::TransportTimeouts timeouts) {
+  // Fail early, as callers expect, when the transport cannot be created.
+  platform::HttpsSession probe(constants::kUserAgent.Reveal(), timeouts, kMaxBodyBytes);
+  if (!probe.valid()) return MakeError(ErrorCode::kInternal, "Session open failed");
+  return std::unique_ptr<ApiClient>(new ApiClient(timeouts));
+}
+
+Result<ApiClient*> ApiClient::Shared() {
+  static std::mutex lock;
+  static ApiClient* client = nullptr;
+  std::lock_guard guard(lock);
+  if (client == nullptr) {
+    Result<std::unique_ptr<ApiClient>> opened = Open();
+    if (!opened) return opened.error();
+    client = std::move(opened).value().release();
+    client->DisableProxy();
+  }
+  return client;
 }
 
 void ApiClient::SetHeader(const std::string& name, const std::string& value) {
@@ -128,12 +146,13 @@ ApiResponse ApiClient::Send(const std::string& method, const std::string& url,
     if (checked.outcome == platform::TransportResult::Outcome::kSetupFailed) {
       return Failure("SSL pre-flight request failed");
     }
-    if (checked.outcome == platform::TransportResult::Outcome::kChainRejected) {
-      HandlePinMismatch(host);  // ends the program for the primary domain
-    }
     if (checked.outcome != platform::TransportResult::Outcome::kOk) {
-      return Failure("Pre-flight SSL Pin validation FAILED for " + host +
-                     ". MITM Attack Prevented!");
+      ApiResponse refused =
+          Failure("Pre-flight SSL Pin validation FAILED for " + host + ". MITM Attack Prevented!");
+      if (checked.outcome == platform::TransportResult::Outcome::kChainRejected) {
+        refused.interceptedHost = InterceptedHost(host);
+      }
+      return refused;
     }
   }
   if (!session.valid()) return Failure("Connect failed");
@@ -171,9 +190,11 @@ ApiResponse ApiClient::Send(const std::string& method, const std::string& url,
     case Outcome::kBodyTooLarge:
       return Failure("Receive failed: response body larger than " +
                      std::to_string(kMaxBodyBytes >> 20) + " MiB");
-    case Outcome::kChainRejected:
-      HandlePinMismatch(host);
-      return Failure("SSL Pin validation FAILED for " + host);
+    case Outcome::kChainRejected: {
+      ApiResponse refused = Failure("SSL Pin validation FAILED for " + host);
+      refused.interceptedHost = InterceptedHost(host);
+      return refused;
+    }
     case Outcome::kOk:
       break;
   }

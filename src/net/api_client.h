@@ -7,11 +7,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "common/result.h"
 #include "platform/https_transport.h"
 #include "platform/request_url.h"
 
@@ -22,21 +24,32 @@ struct ApiResponse {
   std::string body;
   bool success = false;  // 200 <= statusCode <= 299
   std::string error;     // this layer's failure text; empty once a status was read
+  // Set when a host of the platform's primary domain presented a chain
+  // outside its pins: the connection is intercepted. The request fails as any
+  // refused chain does; reporting the interception is the caller's part.
+  std::string interceptedHost;
 };
+
+// A response that did not succeed, as an error: kPinMismatch with the
+// diagnostic reason (InterceptionReason) as message when the connection is
+// intercepted (the caller reports it); kUnavailable with this layer's text
+// when no status was read; otherwise kHttpStatus, "HTTP status <status>".
+Error ErrorOf(const ApiResponse& response);
 
 class ApiClient {
  public:
   // Bodies above this size are refused rather than held in memory.
   static constexpr std::size_t kMaxBodyBytes = 64u << 20;
 
-  // Throws std::runtime_error("Session open failed") when the transport
-  // cannot be set up.
-  explicit ApiClient(platform::TransportTimeouts timeouts = {});
+  // A client, or kInternal ("Session open failed") when the transport cannot
+  // be set up.
+  static Result<std::unique_ptr<ApiClient>> Open(platform::TransportTimeouts timeouts = {});
   ApiClient(const ApiClient&) = delete;
   ApiClient& operator=(const ApiClient&) = delete;
 
-  // The process-wide client, created on first use and never destroyed.
-  static ApiClient& Instance();
+  // The process-wide client, opened on first use (tried again after a
+  // failure) and never destroyed.
+  static Result<ApiClient*> Shared();
 
   // The transport never uses a proxy (proxy environment variables included);
   // kept so that callers state their intent as they always have.
@@ -55,6 +68,8 @@ class ApiClient {
   static void SetConnectionReuse(bool reuse) { reuse_connection_ = reuse; }
 
  private:
+  explicit ApiClient(platform::TransportTimeouts timeouts) : timeouts_(timeouts) {}
+
   platform::TransportTimeouts timeouts_;
   static inline std::atomic<bool> reuse_connection_{true};
   std::mutex lock_;  // guards defaultHeaders_

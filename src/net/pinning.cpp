@@ -1,11 +1,8 @@
 #include "net/pinning.h"
 
 #include <chrono>
-#include <thread>
 
 #include "common/platform_constants.h"
-#include "common/text.h"
-#include "diag/diagnostic_dialog.h"
 #include "net/api_client.h"
 #include "net/pin_store.h"
 #include "platform/https_transport.h"
@@ -14,22 +11,10 @@ namespace tavrin {
 
 namespace {
 
-constexpr char kInterceptedTitle[] = "Network Connection Intercepted - اتصال غير آمن";
-constexpr char kInterceptedEnglish[] =
-    "A security program is blocking the secure connection.\nPlease disable 'HTTPS Scanning' or "
-    "'Web Shield' in your antivirus settings and try again.";
-constexpr char kInterceptedArabic[] =
-    "برنامج حماية يمنع الاتصال الآمن.\nيرجى تعطيل خاصية 'فحص HTTPS' أو 'حماية الويب' في "
-    "إعدادات مكافح الفيروسات وحاول مرة أخرى.";
-
 // Page-host pre-flights present themselves as a browser would.
 constexpr char kBrowserUserAgent[] =
     "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
     "Chrome/120.0.0.0 Safari/537.36 Edg/120.0.0.0";
-
-[[noreturn]] void ShowInterceptedDialog(const std::string& reason) {
-  ShowDiagnosticDialogAndExit(kInterceptedTitle, kInterceptedEnglish, kInterceptedArabic, reason);
-}
 
 }  // namespace
 
@@ -42,13 +27,6 @@ bool ChainMatchesPins(const std::string& host, const std::vector<std::string>& c
     }
   }
   return false;
-}
-
-void HandlePinMismatch(const std::string& host) {
-  // A plain suffix test, as the platform's own names all end this way.
-  if (EndsWith(AsciiLower(host), constants::kPlatformDomain0.Reveal())) {
-    ShowInterceptedDialog("SSL_" + host);
-  }
 }
 
 PinVerdict PreflightHost(const std::string& host, std::uint16_t port) {
@@ -90,27 +68,17 @@ PinVerdict PreflightHost(const std::string& host, std::uint16_t port) {
   return PinVerdict::kUnreachable;
 }
 
-bool LoadDynamicPins() {
-  try {
-    ApiClient client;
-    client.DisableProxy();
-    client.SetHeader("X-Secret", constants::kPinListSecret.Reveal());
-    const ApiResponse response = client.Get(constants::kPinListUrl.Reveal());
-    if (!response.success) return false;
-    std::optional<std::vector<PinEntry>> merged = ParsePinList(response.body);
-    if (!merged) return false;
-    PinStore::Instance().SetPins(std::move(*merged));
-    return true;
-  } catch (...) {
-    return false;
-  }
-}
-
-void ReportPinFailure(const std::string& host) {
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  std::string reason = "MITM_PIN_" + host;
-  if (reason.size() > 100) reason.resize(100);
-  ShowInterceptedDialog(reason);
+Result<void> LoadDynamicPins() {
+  Result<std::unique_ptr<ApiClient>> client = ApiClient::Open();
+  if (!client) return client.error();
+  (*client)->DisableProxy();
+  (*client)->SetHeader("X-Secret", constants::kPinListSecret.Reveal());
+  const ApiResponse response = (*client)->Get(constants::kPinListUrl.Reveal());
+  if (!response.success) return ErrorOf(response);
+  std::optional<std::vector<PinEntry>> merged = ParsePinList(response.body);
+  if (!merged) return MakeError(ErrorCode::kInvalidInput, "the pin list is malformed");
+  PinStore::Instance().SetPins(std::move(*merged));
+  return Ok();
 }
 
 }  // namespace tavrin

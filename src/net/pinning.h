@@ -1,22 +1,19 @@
 // Certificate pinning: comparing a verified chain with the pin table, the
-// cached pre-flight of page hosts, loading the platform's pin list, and the
-// end of the program when a connection is being intercepted.
+// cached pre-flight of page hosts and loading the platform's pin list. Each
+// returns what it found; reporting an interception is the caller's part.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "common/result.h"
+
 namespace tavrin {
 
 // True when the host has no pin rule, or when one of the chain's public-key
 // hashes is among the rule's pins.
 bool ChainMatchesPins(const std::string& host, const std::vector<std::string>& chainPins);
-
-// Called after a chain was refused. For a host of the platform's primary
-// domain this ends the program through the diagnostic dialog ("SSL_" + host);
-// for any other host it returns and the caller reports the failure.
-void HandlePinMismatch(const std::string& host);
 
 // What the pre-flight of a page host found. Only kPassed lets a request go
 // out; only kChainRefused is evidence of interception.
@@ -32,9 +29,8 @@ enum class PinVerdict {
 PinVerdict PreflightHost(const std::string& host, std::uint16_t port);
 
 // Fetches the platform's pin list and installs it after the built-in rule.
-bool LoadDynamicPins();
-
-// Ends the program through the diagnostic dialog ("MITM_PIN_" + host).
-[[noreturn]] void ReportPinFailure(const std::string& host);
+// On failure the table stays as it was; kPinMismatch (see ErrorOf)
+// when the platform's connection is intercepted.
+Result<void> LoadDynamicPins();
 
 }  // namespace tavrin

@@ -4,14 +4,12 @@
 
 namespace tavrin {
 
-VersionInfo CheckAppVersion(double currentVersion, const std::string& apiBaseUrl) {
-  try {
-    const ApiResponse response = ApiClient::Instance().Get(VersionCheckUrl(apiBaseUrl));
-    if (!response.success) return {};
-    return ParseVersionAnswer(response.body, currentVersion);
-  } catch (...) {
-    return {};
-  }
+Result<VersionInfo> CheckAppVersion(double currentVersion, const std::string& apiBaseUrl) {
+  Result<ApiClient*> client = ApiClient::Shared();
+  if (!client) return client.error();
+  const ApiResponse response = (*client)->Get(VersionCheckUrl(apiBaseUrl));
+  if (!response.success) return ErrorOf(response);
+  return ParseVersionAnswer(response.body, currentVersion);
 }
 
 }  // namespace tavrin

@@ -3,12 +3,15 @@
 
 #include <string>
 
+#include "common/result.h"
 #include "net/version_info.h"
 
 namespace tavrin {
 
-// Never throws and never shows anything; every failure yields the record as
-// filled so far (all false and empty before an answer was read).
-VersionInfo CheckAppVersion(double currentVersion, const std::string& apiBaseUrl);
+// The platform's answer, read with ParseVersionAnswer (a malformed answer is
+// a record without an update). Errors: the request failed, or kPinMismatch
+// (see ErrorOf) when the platform's connection is intercepted. Never
+// shows anything.
+Result<VersionInfo> CheckAppVersion(double currentVersion, const std::string& apiBaseUrl);
 
 }  // namespace tavrin

@@ -5,9 +5,8 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
-#include "common/app_context.h"
 #include "common/platform_constants.h"
-#include "link/content_record.h"
+#include "common/url_reading.h"
 
 namespace tavrin {
 
@@ -68,8 +67,8 @@ std::optional<double> ParseVersionNumber(std::string_view text) {
   return value;
 }
 
-double CurrentVersionNumber() {
-  return ParseVersionNumber(AppContext::Instance().version).value_or(3.0);
+double CurrentVersionNumber(std::string_view appVersion) {
+  return ParseVersionNumber(appVersion).value_or(3.0);
 }
 
 VersionInfo ParseVersionAnswer(std::string_view body, double currentVersion) {

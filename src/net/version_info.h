@@ -22,10 +22,10 @@ struct VersionInfo {
 // it is out of the range of a double. "4.15.0" gives 4.15.
 std::optional<double> ParseVersionNumber(std::string_view text);
 
-// Versions compare as one number (major and first minor component), so only
-// ParseVersionNumber of the application record's version is used; 3.0 when
-// it cannot be read.
-double CurrentVersionNumber();
+// Versions compare as one number (major and first minor component): the
+// program's version (the application record's) as ParseVersionNumber reads
+// it; 3.0 when it cannot be read.
+double CurrentVersionNumber(std::string_view appVersion);
 
 // Interprets the body of a successful version-check answer. hasUpdate when
 // "version" (a number, or a string read with ParseVersionNumber where

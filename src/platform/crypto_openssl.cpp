@@ -80,29 +80,19 @@ const unsigned char* Bytes(std::string_view s) {
 
 constexpr std::size_t kBlock = 16;
 
-AesResult RunCbc(bool encrypt, std::string_view input, std::string_view key, std::string_view iv) {
-  AesResult result;
+Result<std::string, AesStage> RunCbc(bool encrypt, std::string_view input, std::string_view key,
+                                     std::string_view iv) {
   // Without a key of an AES size there is no cipher to fetch; report it as the
   // key stage, as a provider would reject the key.
   const char* name = CipherNameForKey(key.size());
   CipherPtr cipher(EVP_CIPHER_fetch(nullptr, name ? name : "AES-256-CBC", nullptr));
-  if (!cipher) {
-    result.stage = AesStage::kOpenProvider;
-    return result;
-  }
-  if (name == nullptr) {
-    result.stage = AesStage::kGenerateKey;
-    return result;
-  }
-  if (iv.size() != kBlock || (!encrypt && input.size() % kBlock != 0)) {
-    result.stage = AesStage::kSizeQuery;
-    return result;
-  }
+  if (!cipher) return AesStage::kOpenProvider;
+  if (name == nullptr) return AesStage::kGenerateKey;
+  if (iv.size() != kBlock || (!encrypt && input.size() % kBlock != 0)) return AesStage::kSizeQuery;
   CipherCtxPtr ctx(EVP_CIPHER_CTX_new());
   if (!ctx || EVP_CipherInit_ex2(ctx.get(), cipher.get(), Bytes(key), Bytes(iv), encrypt ? 1 : 0,
                                  nullptr) != 1) {
-    result.stage = AesStage::kSetChainingMode;
-    return result;
+    return AesStage::kSetChainingMode;
   }
   std::string out(input.size() + kBlock, '\0');
   int written = 0;
@@ -111,12 +101,10 @@ AesResult RunCbc(bool encrypt, std::string_view input, std::string_view key, std
   if (EVP_CipherUpdate(ctx.get(), out_bytes, &written, Bytes(input),
                        static_cast<int>(input.size())) != 1 ||
       EVP_CipherFinal_ex(ctx.get(), out_bytes + written, &final_written) != 1) {
-    result.stage = AesStage::kDecrypt;
-    return result;
+    return AesStage::kDecrypt;
   }
   out.resize(static_cast<std::size_t>(written + final_written));
-  result.data = std::move(out);
-  return result;
+  return out;
 }
 
 PkeyPtr Ed25519PublicKey(std::string_view raw) {
@@ -158,21 +146,19 @@ Result<std::string> RawKeyOf(const EVP_PKEY* key, KeyHalf half, const char* refu
 
 }  // namespace
 
-AesResult AesCbcDecryptBytes(std::string_view cipher, std::string_view key, std::string_view iv) {
+Result<std::string, AesStage> AesCbcDecryptBytes(std::string_view cipher, std::string_view key,
+                                                 std::string_view iv) {
   return RunCbc(false, cipher, key, iv);
 }
 
-AesResult AesCbcEncryptBytes(std::string_view plain, std::string_view key, std::string_view iv) {
+Result<std::string, AesStage> AesCbcEncryptBytes(std::string_view plain, std::string_view key,
+                                                 std::string_view iv) {
   return RunCbc(true, plain, key, iv);
 }
 
-HmacResult HmacSha256Bytes(std::string_view data, std::string_view key) {
-  HmacResult result;
+Result<std::string, HmacStage> HmacSha256Bytes(std::string_view data, std::string_view key) {
   MacPtr mac(EVP_MAC_fetch(nullptr, "HMAC", nullptr));
-  if (!mac) {
-    result.stage = HmacStage::kOpenProvider;
-    return result;
-  }
+  if (!mac) return HmacStage::kOpenProvider;
   MacCtxPtr ctx(EVP_MAC_CTX_new(mac.get()));
   char digest_name[] = "SHA256";
   const OSSL_PARAM params[] = {
@@ -180,23 +166,17 @@ HmacResult HmacSha256Bytes(std::string_view data, std::string_view key) {
       OSSL_PARAM_construct_end(),
   };
   if (!ctx || EVP_MAC_init(ctx.get(), Bytes(key), key.size(), params) != 1) {
-    result.stage = HmacStage::kCreateHash;
-    return result;
+    return HmacStage::kCreateHash;
   }
-  if (EVP_MAC_update(ctx.get(), Bytes(data), data.size()) != 1) {
-    result.stage = HmacStage::kHashData;
-    return result;
-  }
+  if (EVP_MAC_update(ctx.get(), Bytes(data), data.size()) != 1) return HmacStage::kHashData;
   std::string digest(EVP_MAX_MD_SIZE, '\0');
   std::size_t length = 0;
   if (EVP_MAC_final(ctx.get(), reinterpret_cast<unsigned char*>(digest.data()), &length,
                     digest.size()) != 1) {
-    result.stage = HmacStage::kFinishHash;
-    return result;
+    return HmacStage::kFinishHash;
   }
   digest.resize(length);
-  result.digest = std::move(digest);
-  return result;
+  return digest;
 }
 
 std::string Sha256(std::string_view data) {

@@ -5,19 +5,18 @@
 #include <memory>
 #include <string>
 
+#include "common/result.h"
+
 namespace tavrin::platform {
 
 class InstanceLock {
  public:
-  enum class Outcome {
-    kAcquired,       // this process now holds the lock
-    kHeldElsewhere,  // another process (or another open of it) holds it
-    kFailed,         // the lock file cannot be created or locked
-  };
-
-  // `name` is a plain file name. The folder is $XDG_RUNTIME_DIR when it names
-  // a folder, else a private per-user folder under /tmp.
-  static Outcome Acquire(const std::string& name, std::unique_ptr<InstanceLock>& lock);
+  // The lock, now held by this process. kInUse: another process (or another
+  // open of it) holds it; kInvalidInput or kIo: the lock file cannot be
+  // created or locked. `name` is a plain file name. The folder is
+  // $XDG_RUNTIME_DIR when it names a folder, else a private per-user folder
+  // under /tmp.
+  static Result<std::unique_ptr<InstanceLock>> Acquire(const std::string& name);
 
   InstanceLock(const InstanceLock&) = delete;
   InstanceLock& operator=(const InstanceLock&) = delete;

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/instance_lock.h"
 
@@ -38,24 +39,24 @@ std::string InstanceLockFolder() {
   return EnsurePrivateFolder(fallback) ? fallback : std::string();
 }
 
-InstanceLock::Outcome InstanceLock::Acquire(const std::string& name,
-                                            std::unique_ptr<InstanceLock>& lock) {
-  lock.reset();
-  if (name.empty() || name.find('/') != std::string::npos) return Outcome::kFailed;
+Result<std::unique_ptr<InstanceLock>> InstanceLock::Acquire(const std::string& name) {
+  if (name.empty() || name.find('/') != std::string::npos) {
+    return MakeError(ErrorCode::kInvalidInput, "not a lock file name: " + name);
+  }
   const std::string folder = InstanceLockFolder();
-  if (folder.empty()) return Outcome::kFailed;
+  if (folder.empty()) return MakeError(ErrorCode::kIo, "no private folder for lock files");
   const std::string path = folder + "/" + name;
   // Close-on-exec: a program started later must not inherit the lock.
   const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return Outcome::kFailed;
+  if (fd < 0) return MakeError(ErrorCode::kIo, "cannot open " + path + ": " + std::strerror(errno));
   while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
     if (errno == EINTR) continue;
-    const bool held = errno == EWOULDBLOCK;
+    const int error = errno;
     close(fd);
-    return held ? Outcome::kHeldElsewhere : Outcome::kFailed;
+    if (error == EWOULDBLOCK) return MakeError(ErrorCode::kInUse, path + " is held");
+    return MakeError(ErrorCode::kIo, "cannot lock " + path + ": " + std::strerror(error));
   }
-  lock.reset(new InstanceLock(fd));
-  return Outcome::kAcquired;
+  return std::unique_ptr<InstanceLock>(new InstanceLock(fd));
 }
 
 InstanceLock::~InstanceLock() {

@@ -23,11 +23,11 @@
 #include <set>
 #include <thread>
 
-#include "app/device_identity.h"
+#include "app/interception_report.h"
 #include "common/app_context.h"
 #include "common/install_layout.h"
-#include "net/pinning.h"
-#include "net/url_host.h"
+#include "net/host_rules.h"
+#include "platform/device_identity.h"
 #include "platform/web_view.h"
 #include "platform/web_view_containment.h"
 #include "player/content_rules.h"
@@ -109,7 +109,7 @@ NavigationError ErrorOf(const GError* error) {
 void ReportPinFailureOnce(const std::string& host) {
   static std::atomic<bool> reported{false};
   if (reported.exchange(true)) return;
-  std::thread([host] { ReportPinFailure(host); }).detach();
+  std::thread([host] { ReportPagePinFailure(host); }).detach();
 }
 
 }  // namespace
@@ -233,8 +233,8 @@ struct WebViewHost::Impl {
     ext::StartData data;
     data.window = kind;
     data.apiBaseUrl = AppContext::Instance().ApiBaseUrl();
-    data.deviceKey = GetDeviceKey();
-    data.deviceName = GetDeviceName();
+    data.deviceKey = platform::GetDeviceKey();
+    data.deviceName = platform::GetDeviceName();
     if (kind == WindowKind::kPlayer) {
       data.contentUrl = AppContext::Instance().contentUrl;
       data.contentType = AppContext::Instance().contentType;
@@ -326,7 +326,7 @@ gboolean OnExtensionMessage(WebKitWebContext* /*context*/, WebKitUserMessage* me
       // The platform's primary domain ends the program as the request layer
       // does ("SSL_" + host); any other host through the pin-failure report.
       if (const std::optional<std::string> host = StringParameter(message)) {
-        HandlePinMismatch(*host);
+        ReportPinMismatch(*host);
         ReportPinFailureOnce(*host);
       }
     } else {
@@ -900,8 +900,8 @@ void WebViewHost::Navigate(const std::string& url) {
   Impl& d = *impl_;
   if (d.view == nullptr) return;
   d.SyncApiBase();
-  NavigatePlan plan =
-      PlanNavigate(url, AppContext::Instance().ApiBaseUrl(), GetDeviceKey(), GetDeviceName());
+  NavigatePlan plan = PlanNavigate(url, AppContext::Instance().ApiBaseUrl(),
+                                   platform::GetDeviceKey(), platform::GetDeviceName());
   if (plan.kind == NavigatePlan::Kind::kDrop) return;
   std::vector<RequestHeader> headers = std::move(plan.headers);
   if (onWebResourceRequested) onWebResourceRequested(url, headers);

@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "common/text.h"
-#include "net/url_host.h"
+#include "net/host_rules.h"
 
 namespace tavrin {
 

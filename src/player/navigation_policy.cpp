@@ -5,7 +5,7 @@
 #include "common/platform_constants.h"
 #include "common/text.h"
 #include "link/content_page.h"
-#include "net/url_host.h"
+#include "net/host_rules.h"
 
 namespace tavrin {
 
@@ -89,9 +89,9 @@ bool PlayerNavigationAllowed(std::string_view uri, std::string_view contentUrl,
   const std::string_view uri_base = CutQueryAndFragment(uri);
   if (content_base == uri_base) return true;
 
-  const std::string content_host = HostOf(contentUrl);
-  const std::string uri_host = HostOf(uri);
-  const std::string platform_host = HostOf(apiBaseUrl);
+  const std::string content_host = LenientHostOf(contentUrl);
+  const std::string uri_host = LenientHostOf(uri);
+  const std::string platform_host = LenientHostOf(apiBaseUrl);
   if (IsMeetingServiceUrl(content_base) && IsMeetingServiceUrl(uri_base)) return true;
   if (IsVideoServiceUrl(content_base) && IsVideoServiceUrl(uri_base)) return true;
   if (IsSameSite(platform_host, uri_host) || IsSameSite(content_host, uri_host)) return true;
@@ -109,14 +109,14 @@ bool PlayerNavigationAllowed(std::string_view uri, std::string_view contentUrl,
 }
 
 std::optional<std::string> LearnPlatformOrigin(std::string_view uri, std::string_view currentBase) {
-  const std::string host = ExtractHost(uri);
+  const std::string host = StrictHostOf(uri);
   if (host.empty()) return std::nullopt;
   const std::string& primary = PrimaryPlatformDomain();
   if (host == primary || IsMeetingServiceHost(host)) return std::nullopt;
 
   // Only a base that is unknown or still the primary domain is replaced: once
   // a tenant's origin is learned it stays.
-  const std::string base_host = ExtractBaseHost(currentBase);
+  const std::string base_host = StrictBaseHostOf(currentBase);
   if (!base_host.empty() && base_host != primary) return std::nullopt;
 
   const std::string lower = AsciiLower(uri);
@@ -141,7 +141,7 @@ ResourceDecision DecideResourceRequest(const ResourceRequest& request,
   if (IsInsecurePlatformUrl(uri, base)) return Block("HTTPS required");
 
   if (AsciiLower(uri.substr(0, kHttps.size())) == kHttps) {
-    const HostAndPort target = ExtractHostAndPort(uri);
+    const HostAndPort target = StrictHostAndPortOf(uri);
     // A URL without a usable host is malformed, not intercepted: it is blocked
     // without the pin-failure report, which would end the program.
     if (target.host.empty() || !preflight) return Block("Blocked");

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "link/escaping.h"
+#include "common/escaping.h"
 
 // Compiled in from scripts/*.js (see CMakeLists.txt).
 extern const char kLoaderScriptText[];

@@ -8,8 +8,8 @@
 #include <system_error>
 #include <vector>
 
+#include "common/codecs.h"
 #include "common/text.h"
-#include "link/codecs.h"
 #include "platform/crypto.h"
 
 namespace tavrin {

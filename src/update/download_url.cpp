@@ -4,7 +4,7 @@
 
 #include "common/platform_constants.h"
 #include "common/text.h"
-#include "net/url_host.h"
+#include "common/url_reading.h"
 
 namespace tavrin {
 
@@ -28,7 +28,8 @@ std::string AddCacheBuster(std::string_view url) {
 bool IsSafeDownloadUrl(std::string_view url) {
   constexpr std::string_view kScheme = "https://";
   return url.size() >= kScheme.size() &&
-         EqualsIgnoreAsciiCase(url.substr(0, kScheme.size()), kScheme) && !ExtractHost(url).empty();
+         EqualsIgnoreAsciiCase(url.substr(0, kScheme.size()), kScheme) &&
+         !StrictHostOf(url).empty();
 }
 
 std::string DefaultDownloadUrl() {

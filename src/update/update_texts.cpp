@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "common/install_layout.h"
-#include "update/module_path.h"
+#include "platform/module_path.h"
 
 namespace tavrin {
 
@@ -105,7 +105,7 @@ UpdateTexts LoadUpdateTexts(std::string_view firstFolder, std::string_view secon
 UpdateTexts LoadUpdateTexts() {
   // Without a known install root the first candidate would name a folder at
   // the file-system root, so it is left out.
-  const std::string root = InstallRoot();
+  const std::string root = platform::InstallRoot();
   const std::string first =
       root.empty() ? std::string() : layout::Under(root, layout::kLanguageFolder) + "/";
   return LoadUpdateTexts(first, "resources/lang/");

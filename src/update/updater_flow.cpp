@@ -6,7 +6,7 @@
 #include <memory>
 #include <optional>
 
-#include "link/codecs.h"
+#include "common/codecs.h"
 #include "platform/archive_unpack.h"
 #include "platform/crypto.h"
 #include "platform/display.h"
@@ -131,11 +131,10 @@ fs::path FolderPath(const std::string& folder) {
 }
 
 // One updater per target folder at a time.
-platform::InstanceLock::Outcome LockTarget(const fs::path& target,
-                                           std::unique_ptr<platform::InstanceLock>& lock) {
+Result<std::unique_ptr<platform::InstanceLock>> LockTarget(const fs::path& target) {
   const std::string name =
       "tavrin-updater-" + HexLower(platform::Sha256(target.string())).substr(0, 32) + ".lock";
-  return platform::InstanceLock::Acquire(name, lock);
+  return platform::InstanceLock::Acquire(name);
 }
 
 class UpdaterRun {
@@ -300,21 +299,17 @@ void StartOldPlayer(const UpdaterRequest& request) {
 }
 
 int RunUpdater(const UpdaterRequest& request, std::string_view publicKey) {
-  std::unique_ptr<platform::InstanceLock> lock;
-  switch (LockTarget(FolderPath(request.targetFolder), lock)) {
-    case platform::InstanceLock::Outcome::kHeldElsewhere:
-      // That updater ends by starting a player; a second one would only race it.
-      Log("another update of " + request.targetFolder + " is running");
-      return 1;
-    case platform::InstanceLock::Outcome::kFailed:
-      Log("cannot take the update lock; going on without it");
-      break;
-    case platform::InstanceLock::Outcome::kAcquired:
-      break;
+  const Result<std::unique_ptr<platform::InstanceLock>> lock =
+      LockTarget(FolderPath(request.targetFolder));
+  if (!lock && lock.error().code == ErrorCode::kInUse) {
+    // That updater ends by starting a player; a second one would only race it.
+    Log("another update of " + request.targetFolder + " is running");
+    return 1;
   }
+  if (!lock) Log("cannot take the update lock; going on without it");
   // Without a display the update still runs, only without its window.
   platform::OpenGraphicalSession();
-  UpdaterRun run(request, publicKey, lock != nullptr);
+  UpdaterRun run(request, publicKey, lock.ok());
   return run.Run();
 }
 

@@ -25,6 +25,15 @@ TEST(Text, IsValidUtf8) {
   }
 }
 
+TEST(Text, ReplaceInvalidUtf8) {
+  const std::string kReplacement = "\xEF\xBF\xBD";
+  EXPECT_EQ(ReplaceInvalidUtf8("a\xD8\xAC \xF0\x9F\x94\x92"), "a\xD8\xAC \xF0\x9F\x94\x92");
+  EXPECT_EQ(ReplaceInvalidUtf8("x\xC3"), "x" + kReplacement);
+  EXPECT_EQ(ReplaceInvalidUtf8("\xC0\xAF"),
+            kReplacement + kReplacement);  // each byte of a bad sequence
+  EXPECT_EQ(ReplaceInvalidUtf8("\xED\xA0\x80!"), kReplacement + kReplacement + kReplacement + "!");
+}
+
 TEST(Text, StripTrailingSlashes) {
   EXPECT_EQ(StripTrailingSlashes("a/b/\\/"), "a/b");
   EXPECT_EQ(StripTrailingSlashes("/"), "");

@@ -9,9 +9,8 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <optional>
-#include <stdexcept>
 
-#include "link/codecs.h"
+#include "common/codecs.h"
 
 namespace tavrin {
 namespace {
@@ -67,14 +66,15 @@ Json Members(std::string_view envelope) {
   return Json::parse(Base64Decode(envelope));
 }
 
-template <typename F>
-std::string RuntimeErrorOf(F&& call) {
-  try {
-    call();
-  } catch (const std::runtime_error& e) {
-    return e.what();
-  }
-  return "(no error)";
+// The value of a result that must have one; otherwise a text that names the
+// error, so the comparison fails with it.
+std::string Opened(const Result<std::string>& result) {
+  return result ? *result : "(error: " + result.error().message + ")";
+}
+
+// The message of a result that must fail.
+std::string FailureText(const Result<std::string>& result) {
+  return result ? "(no error)" : result.error().message;
 }
 
 TEST(Envelope, HmacSha256MatchesPublishedVectors) {
@@ -89,7 +89,8 @@ TEST(Envelope, HmacSha256MatchesPublishedVectors) {
       {std::string(131, '\xaa'), "Test Using Larger Than Block-Size Key - Hash Key First",
        "60e431591ee0b67f0d8a26aacbf5b77f8e0bc6213728c5140546040f0ee37f54"},
   };
-  for (const auto& c : cases) EXPECT_EQ(HexLower(HmacSha256(c.data, c.key)), c.hex) << c.data;
+  for (const auto& c : cases)
+    EXPECT_EQ(HexLower(Opened(HmacSha256(c.data, c.key))), c.hex) << c.data;
 }
 
 TEST(Envelope, OpensEnvelopesBuiltWithOpenSsl) {
@@ -119,21 +120,21 @@ TEST(Envelope, OpensEnvelopesBuiltWithOpenSsl) {
         R"({"iv":")" + *ivText + R"(","value":")" + *valueText + R"(","mac":")" + mac + R"("})";
     const auto envelope = OpenSsl("base64 -A", json);
     ASSERT_TRUE(envelope);
-    EXPECT_EQ(DecryptEnvelope(*envelope, key), plain);
+    EXPECT_EQ(Opened(DecryptEnvelope(*envelope, key)), plain);
 
     // Our producer gives the same members for the same IV.
-    const Json ours = Members(EncryptEnvelope(plain, key, iv));
+    const Json ours = Members(Opened(EncryptEnvelope(plain, key, iv)));
     EXPECT_EQ(ours, Json({{"iv", *ivText}, {"value", *valueText}, {"mac", mac}}));
   }
 }
 
 TEST(Envelope, EncryptEnvelopeDrawsAFreshIv) {
   const std::string key = Counting(32);
-  const std::string a = EncryptEnvelope("same text", key);
-  const std::string b = EncryptEnvelope("same text", key);
+  const std::string a = Opened(EncryptEnvelope("same text", key));
+  const std::string b = Opened(EncryptEnvelope("same text", key));
   EXPECT_NE(a, b);
-  EXPECT_EQ(DecryptEnvelope(a, key), "same text");
-  EXPECT_EQ(DecryptEnvelope(b, key), "same text");
+  EXPECT_EQ(Opened(DecryptEnvelope(a, key)), "same text");
+  EXPECT_EQ(Opened(DecryptEnvelope(b, key)), "same text");
   const Json members = Members(a);
   EXPECT_EQ(members.size(), 3u);
   EXPECT_EQ(Base64Decode(members["iv"].get<std::string>()).size(), 16u);
@@ -143,7 +144,7 @@ TEST(Envelope, EncryptEnvelopeDrawsAFreshIv) {
 
 TEST(Envelope, TagRules) {
   const std::string key = Counting(32);
-  const Json good = Members(EncryptEnvelope("payload", key, Counting(16, 0x10)));
+  const Json good = Members(Opened(EncryptEnvelope("payload", key, Counting(16, 0x10))));
   const std::string iv = good["iv"], value = good["value"], mac = good["mac"];
   ASSERT_TRUE(iv.ends_with("=="));
   std::string upper = mac;
@@ -151,7 +152,8 @@ TEST(Envelope, TagRules) {
   std::string flipped = mac;
   flipped[10] = flipped[10] == '0' ? '1' : '0';
   const std::string unpadded = iv.substr(0, iv.size() - 2);  // same 16 bytes
-  const std::string overBytes = HexLower(HmacSha256(Base64Decode(iv) + Base64Decode(value), key));
+  const std::string overBytes =
+      HexLower(Opened(HmacSha256(Base64Decode(iv) + Base64Decode(value), key)));
 
   const struct {
     const char* what;
@@ -172,9 +174,9 @@ TEST(Envelope, TagRules) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     if (c.opens) {
-      EXPECT_EQ(DecryptEnvelope(Envelope(c.doc), key), "payload");
+      EXPECT_EQ(Opened(DecryptEnvelope(Envelope(c.doc), key)), "payload");
     } else {
-      EXPECT_EQ(RuntimeErrorOf([&] { DecryptEnvelope(Envelope(c.doc), key); }), kMacFailure);
+      EXPECT_EQ(FailureText(DecryptEnvelope(Envelope(c.doc), key)), kMacFailure);
     }
   }
 }
@@ -182,10 +184,10 @@ TEST(Envelope, TagRules) {
 TEST(Envelope, DecryptionFailures) {
   const std::string key = Counting(32);
   const std::string wrongKey = Counting(32, 1);
-  const Json good = Members(EncryptEnvelope("payload", key, Counting(16, 0x10)));
+  const Json good = Members(Opened(EncryptEnvelope("payload", key, Counting(16, 0x10))));
   const std::string iv = good["iv"], value = good["value"], mac = good["mac"];
   const std::string shortIv = Base64Encode(Counting(8));
-  const std::string shortIvMac = HexLower(HmacSha256(shortIv + value, key));
+  const std::string shortIvMac = HexLower(Opened(HmacSha256(shortIv + value, key)));
 
   const struct {
     const char* what;
@@ -209,13 +211,13 @@ TEST(Envelope, DecryptionFailures) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(RuntimeErrorOf([&] { DecryptEnvelope(Envelope(c.doc), c.key); }), c.error);
+    EXPECT_EQ(FailureText(DecryptEnvelope(Envelope(c.doc), c.key)), c.error);
   }
 }
 
 TEST(Envelope, TextThatIsNotAJsonDocument) {
   const std::string key = Counting(32);
-  const std::string envelope = EncryptEnvelope("payload", key);
+  const std::string envelope = Opened(EncryptEnvelope("payload", key));
   const std::string broken = envelope.substr(0, 40) + "\n" + envelope.substr(40);
   const std::string texts[] = {
       broken,  // decoding stops at the line break; the JSON is cut short
@@ -225,11 +227,11 @@ TEST(Envelope, TextThatIsNotAJsonDocument) {
       Base64Encode("{\"iv\":\"\xff\",\"value\":\"\"}"),  // not UTF-8
   };
   for (const std::string& text : texts) {
-    EXPECT_EQ(RuntimeErrorOf([&] { DecryptEnvelope(text, key); }), kParseFailure) << text;
+    EXPECT_EQ(FailureText(DecryptEnvelope(text, key)), kParseFailure) << text;
   }
 }
 
-TEST(Envelope, JsonTypeErrorsPassThroughUnchanged) {
+TEST(Envelope, JsonTypeErrorsKeepTheLibrarysText) {
   const std::string key = Counting(32);
   const struct {
     const char* json;
@@ -247,12 +249,12 @@ TEST(Envelope, JsonTypeErrorsPassThroughUnchanged) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.json);
-    try {
-      DecryptEnvelope(Base64Encode(c.json), key);
-      ADD_FAILURE() << "no error";
-    } catch (const Json::type_error& e) {
-      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
-    }
+    const Result<std::string> opened = DecryptEnvelope(Base64Encode(c.json), key);
+    ASSERT_FALSE(opened);
+    EXPECT_EQ(opened.error().code, ErrorCode::kInvalidInput);
+    EXPECT_TRUE(opened.error().message.starts_with("[json.exception.type_error."))
+        << opened.error().message;
+    EXPECT_NE(opened.error().message.find(c.message), std::string::npos) << opened.error().message;
   }
 }
 

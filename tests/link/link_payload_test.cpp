@@ -2,108 +2,17 @@
 
 #include <gtest/gtest.h>
 
-#include <climits>
 #include <new>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
-#include "common/app_context.h"
+#include "common/codecs.h"
 #include "common/platform_constants.h"
-#include "link/codecs.h"
-#include "link/content_page.h"
-#include "link/content_record.h"
 #include "link/envelope.h"
+#include "link/envelope_key.h"
 
 namespace tavrin {
 namespace {
-
-const std::string kReplacement = "\xEF\xBF\xBD";  // U+FFFD
-
-TEST(LinkPayload, PercentDecode) {
-  const struct {
-    std::string in, out;
-  } cases[] = {
-      {"", ""},
-      {"abc", "abc"},
-      {"%41", "A"},
-      {"%2B%2f%3D", "+/="},
-      {"a+b", "a+b"},  // '+' is not a blank here
-      {"%20", " "},
-      {"%00", std::string(1, '\0')},
-      {"%C3%A9", "\xC3\xA9"},
-      // Two characters are read like a hex stream extraction and both are
-      // consumed, whatever was read.
-      {"%4x", "\x04"},
-      {"%4%41",
-       "\x04"
-       "41"},
-      {"%1g", "\x01"},
-      {"% 4x", "\x04x"},
-      {"%\t4", "\x04"},
-      {"%+f", "\x0f"},
-      {"%-1", kReplacement},  // -1 gives byte 0xFF, not UTF-8 on its own
-      // Nothing read: the '%' stays and decoding goes on after it.
-      {"%zz", "%zz"},
-      {"%g1", "%g1"},
-      {"%  x", "%  x"},
-      {"%-x", "%-x"},
-      {"%%41", "%A"},
-      // A hex extraction takes "0x" for the prefix of a number that never
-      // comes: nothing is read, so no NUL byte slips into the link.
-      {"%0x", "%0x"},
-      {"%0X%41", "%0XA"},
-      {"%-0x", std::string("\0x", 2)},
-      {"%0g", std::string(1, '\0')},
-      // Fewer than two characters after the '%'.
-      {"%", "%"},
-      {"%4", "%4"},
-      {"ab%4", "ab%4"},
-      {"%41%", "A%"},
-      // Decoded bytes that are not UTF-8 are replaced.
-      {"%E9t%E9", kReplacement + "t" + kReplacement},
-  };
-  for (const auto& c : cases) EXPECT_EQ(PercentDecode(c.in), c.out) << c.in;
-}
-
-TEST(LinkPayload, SplitOnReadsLikeALineReader) {
-  using Fields = std::vector<std::string>;
-  const struct {
-    std::string in;
-    Fields out;
-  } cases[] = {
-      {"", {}},
-      {"a", {"a"}},
-      {"a:", {"a"}},
-      {":", {""}},
-      {"::", {"", ""}},
-      {":a", {"", "a"}},
-      {"a::b", {"a", "", "b"}},
-      {"a:b:c:d", {"a", "b", "c", "d"}},
-  };
-  for (const auto& c : cases) EXPECT_EQ(SplitOn(c.in, ':'), c.out) << c.in;
-}
-
-TEST(LinkPayload, PrepareLinkTextFindsThePayload) {
-  const struct {
-    std::string in, out;
-  } cases[] = {
-      {"corvela:A:B:C", "A:B:C"},
-      {"CorVELA:A:B:C", "A:B:C"},
-      {"\"corvela:A:B:C\"", "A:B:C\""},  // everything before the prefix goes
-      {"open corvela:A", "A"},
-      {"corvela:corvela:A", "corvela:A"},  // only the first prefix is dropped
-      {"A:B:C", "A:B:C"},
-      {"xcorvelax:A", "xcorvelax:A"},
-      {"corvela", "corvela"},
-      {"corvela://A:B:C/", "A:B:C"},
-      {"corvela:\\/A:B:C/\\\\", "A:B:C"},
-      {"corvela:A/:B:C", "A/:B:C"},  // only the ends are trimmed
-      {"corvela%3A%2F%2FA%2BB", "A+B"},
-      {"corvela:a b", "a+b"},
-      {"corvela:a%20b", "a+b"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(PrepareLinkText(c.in), c.out) << c.in;
-}
 
 TEST(LinkPayload, EnvelopeKeyIsTheStoredKeyAndIsWiped) {
   EXPECT_EQ(BuildEnvelopeKey().Bytes(), constants::kEnvelopeKey.Reveal());
@@ -120,8 +29,13 @@ struct Fields {
   std::string credential, contentLinkId, server;
 };
 
+std::string Sealed(const Result<std::string>& envelope) {
+  EXPECT_TRUE(envelope) << envelope.error().message;
+  return envelope ? *envelope : std::string();
+}
+
 std::string Seal(std::string_view plain, char ivSeed) {
-  return EncryptEnvelope(plain, BuildEnvelopeKey().Bytes(), std::string(16, ivSeed));
+  return Sealed(EncryptEnvelope(plain, BuildEnvelopeKey().Bytes(), std::string(16, ivSeed)));
 }
 
 // The Base64 of a JSON text holds '+' and '/' only where the text has '>',
@@ -134,15 +48,10 @@ std::string SealWithPlusAndSlash(std::string_view plain, char ivSeed) {
 
 // What link parsing reports: empty on success, otherwise the reason.
 std::string Outcome(std::string_view link, LinkPayload* payload = nullptr) {
-  std::string reason;
-  try {
-    auto read = ReadLinkPayload(link, reason);
-    if (!read) return reason;
-    if (payload) *payload = *read;
-    return "";
-  } catch (...) {
-    return link_reason::FromException(std::current_exception());
-  }
+  const LinkResult<LinkPayload> read = ReadLinkPayload(link, "corvela");
+  if (!read) return LinkFailureReason(read.error());
+  if (payload) *payload = *read;
+  return "";
 }
 
 // Escapes '+', '/', '=' and ':' as a browser does.
@@ -193,7 +102,7 @@ TEST(LinkPayload, LinksAsBrowsersDeliverThemOpen) {
 TEST(LinkPayload, FailureReasons) {
   const std::string a = Seal("credential", 'a'), b = Seal("4821", 'b'), c = Seal("server", 'c');
   const std::string empty = Seal("", 'd');
-  const std::string foreign = EncryptEnvelope("4821", std::string(32, 'k'));
+  const std::string foreign = Sealed(EncryptEnvelope("4821", std::string(32, 'k')));
   const std::string tampered =
       "exception_MAC verification failed \xE2\x80\x94 data may be tampered";
   const std::string unparsable = "exception_Failed to parse AES envelope JSON";
@@ -219,112 +128,51 @@ TEST(LinkPayload, FailureReasons) {
   for (const auto& cs : cases) EXPECT_EQ(Outcome(cs.link), cs.reason) << cs.link;
 }
 
-TEST(LinkPayload, ReasonTexts) {
+TEST(LinkFailure, ReasonTexts) {
   const auto reasonOf = [](auto error) {
-    return link_reason::FromException(std::make_exception_ptr(error));
+    return LinkFailureReason(FailureOfException(std::make_exception_ptr(error)));
   };
   EXPECT_EQ(reasonOf(std::runtime_error("boom")), "exception_boom");
   EXPECT_EQ(reasonOf(std::bad_alloc()), "exception_std::bad_alloc");
   EXPECT_EQ(reasonOf(std::runtime_error("")), "unknown_exception");
   EXPECT_EQ(reasonOf(42), "unknown_exception");
-  EXPECT_EQ(link_reason::FromException(nullptr), "unknown_exception");
+  EXPECT_EQ(LinkFailureReason(FailureOfException(nullptr)), "unknown_exception");
   try {
     nlohmann::json().at(0);
   } catch (...) {
-    EXPECT_EQ(link_reason::FromException(std::current_exception()),
+    EXPECT_EQ(LinkFailureReason(FailureOfException(std::current_exception())),
               "exception_[json.exception.type_error.304] cannot use at() with null");
   }
 
-  EXPECT_EQ(link_reason::ContentRequestFailed(""), "api_content_data_failed");
-  EXPECT_EQ(link_reason::ContentRequestFailed("Link expired"), "server:Link expired");
-}
-
-TEST(LinkPayload, DirectLinks) {
+  // A failed content request: the platform's text for the user, interception
+  // as it is, anything else without a text.
   const struct {
-    const char* id;
-    bool direct;
-  } cases[] = {
-      {"http://videos.example/a", true},   {"https://videos.example/a", true},
-      {"HTTPS://videos.example/a", false}, {"Http://videos.example/a", false},
-      {" https://videos.example", false},  {"https:/videos.example", false},
-      {"ftp://videos.example", false},     {"4821", false},
+    Error error;
+    LinkFailureKind kind;
+    std::string reason;
+  } requests[] = {
+      {{ErrorCode::kHttpStatus, ""}, LinkFailureKind::kContentRequest, "api_content_data_failed"},
+      {{ErrorCode::kHttpStatus, "Link expired"},
+       LinkFailureKind::kPlatformMessage,
+       "server:Link expired"},
+      {{ErrorCode::kUnavailable, "Receive failed: 28"},
+       LinkFailureKind::kPlatformMessage,
+       "server:Receive failed: 28"},
+      {{ErrorCode::kInvalidInput, "the answer is not a content record"},
+       LinkFailureKind::kContentRequest,
+       "api_content_data_failed"},
+      {{ErrorCode::kInternal, "Session open failed"},
+       LinkFailureKind::kContentRequest,
+       "api_content_data_failed"},
+      {{ErrorCode::kPinMismatch, "SSL_learn.mivora.example"},
+       LinkFailureKind::kIntercepted,
+       "SSL_learn.mivora.example"},
   };
-  for (const auto& c : cases) EXPECT_EQ(IsDirectLink(c.id), c.direct) << c.id;
-
-  const ResolvedContent content = ResolveDirectLink("https://videos.example/a");
-  EXPECT_EQ(content.contentUrl, "https://videos.example/a");
-  EXPECT_EQ(content.contentType, "url_direct");
-  EXPECT_EQ(content.watermarkText, "");
-  EXPECT_FALSE(content.scriptUrl);
-}
-
-TEST(LinkPayload, ResolveContentRecord) {
-  const std::string base = "https://platform.example";
-  const std::string video = "https://youtu.be/abc123?t=5";
-  const std::string normalized = NormalizeVideoServiceUrl(video, base);
-  ASSERT_NE(normalized, video);
-  const std::string pdf = "https://platform.example/f.pdf";
-  const std::string meeting = "https://us02web.zoom.us/j/123";
-  const std::string script = constants::kScriptUrlPrefix.Reveal();
-
-  const struct {
-    const char* what;
-    ContentRecord record;
-    std::string url, type;
-    std::optional<std::string> scriptUrl;
-  } cases[] = {
-      {"pdf", {"pdf", pdf, "", "mark", 1}, pdf, "pdf", {}},
-      {"video type",
-       {"video", "https://cdn.example/v.mp4", "", "", 1},
-       "https://cdn.example/v.mp4",
-       "url_direct",
-       {}},
-      {"zoom type",
-       {"zoom", "https://meet.example/1", "", "", 1},
-       "https://meet.example/1",
-       "url_direct",
-       {}},
-      {"zoom_url type", {"zoom_url", pdf, "", "", 1}, pdf, "url_direct", {}},
-      {"type compared exactly", {"Video", pdf, "", "", 1}, pdf, "Video", {}},
-      {"meeting url, any type", {"page", meeting, "", "", 1}, meeting, "url_direct", {}},
-      {"video url wins over url",
-       {"page", pdf, video, "", 7},
-       normalized,
-       "url_direct",
-       script + "7"},
-      {"negative script id", {"pdf", pdf, video, "", -3}, normalized, "url_direct", script + "-3"},
-      {"other video url ignored",
-       {"page", pdf, "https://cdn.example/v.mp4", "", 7},
-       pdf,
-       "page",
-       {}},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    const ResolvedContent content = ResolveContentRecord(c.record, base);
-    EXPECT_EQ(content.contentUrl, c.url);
-    EXPECT_EQ(content.contentType, c.type);
-    EXPECT_EQ(content.watermarkText, c.record.watermarkText);
-    EXPECT_EQ(content.scriptUrl, c.scriptUrl);
+  for (const auto& c : requests) {
+    const LinkFailure failure = ContentRequestFailure(c.error);
+    EXPECT_EQ(failure.kind, c.kind) << c.error.message;
+    EXPECT_EQ(LinkFailureReason(failure), c.reason);
   }
-}
-
-TEST(LinkPayload, ScriptUrl) {
-  const std::string prefix = constants::kScriptUrlPrefix.Reveal();
-  EXPECT_EQ(BuildScriptUrl(1), prefix + "1");
-  EXPECT_EQ(BuildScriptUrl(0), prefix + "0");
-  EXPECT_EQ(BuildScriptUrl(INT32_MIN), prefix + "-2147483648");
-}
-
-TEST(LinkPayload, StoreResolvedContentLeavesTheScriptAlone) {
-  AppContext& context = AppContext::Instance();
-  context.directPageScript = "kept";
-  StoreResolvedContent({"https://platform.example/f.pdf", "pdf", "mark", "unused"}, context);
-  EXPECT_EQ(context.contentUrl, "https://platform.example/f.pdf");
-  EXPECT_EQ(context.contentType, "pdf");
-  EXPECT_EQ(context.watermarkText, "mark");
-  EXPECT_EQ(context.directPageScript, "kept");
-  context.contentUrl = context.contentType = context.watermarkText = context.directPageScript = "";
 }
 
 }  // namespace

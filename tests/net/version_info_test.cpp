@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/app_context.h"
 #include "common/platform_constants.h"
 
 namespace tavrin {
@@ -40,7 +41,8 @@ TEST(VersionNumber, LongestDecimalPrefix) {
 }
 
 TEST(VersionNumber, CurrentVersion) {
-  EXPECT_EQ(CurrentVersionNumber(), 4.15);
+  EXPECT_EQ(CurrentVersionNumber(AppContext::Instance().version), 4.15);
+  EXPECT_EQ(CurrentVersionNumber("x"), 3.0);
 }
 
 TEST(VersionAnswer, UpdateDecision) {

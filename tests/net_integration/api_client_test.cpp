@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "common/app_context.h"
+#include "diag/interception_dialog.h"
 #include "net/pin_store.h"
 #include "platform/https_transport.h"
 #include "platform_process.h"
@@ -30,6 +31,20 @@ class ApiClientTest : public ::testing::Test {
   static std::size_t LoggedRequests() { return ReadRequestLog(SandboxLogPath()).size(); }
 };
 
+// The shared client, and clients of their own; the transport is always there
+// in these tests.
+ApiClient& Shared() {
+  Result<ApiClient*> client = ApiClient::Shared();
+  EXPECT_TRUE(client);
+  return **client;
+}
+
+std::unique_ptr<ApiClient> Opened(platform::TransportTimeouts timeouts = {}) {
+  Result<std::unique_ptr<ApiClient>> client = ApiClient::Open(timeouts);
+  EXPECT_TRUE(client);
+  return std::move(client).value();
+}
+
 nlohmann::json EchoedHeaders(const ApiResponse& response) {
   return nlohmann::json::parse(response.body, nullptr, false);
 }
@@ -47,7 +62,7 @@ TEST_F(ApiClientTest, RefusesWithoutSendingAnything) {
   };
   const std::size_t before = LoggedRequests();
   for (const auto& c : cases) {
-    const ApiResponse response = ApiClient::Instance().Get(c.url);
+    const ApiResponse response = Shared().Get(c.url);
     EXPECT_EQ(response.error, c.error) << c.url;
     EXPECT_EQ(response.statusCode, 0u);
     EXPECT_FALSE(response.success);
@@ -61,8 +76,8 @@ TEST_F(ApiClientTest, RefusesWithoutSendingAnything) {
 TEST_F(ApiClientTest, UrlsReadTwoWaysReachNoServer) {
   ScopedPlatform rogue(8443, {"--identity", "rogue"});
   ASSERT_TRUE(rogue.ready());
-  ApiClient client;
-  client.SetHeader("X-Secret", "top-secret");
+  const auto client = Opened();
+  client->SetHeader("X-Secret", "top-secret");
   const char* const urls[] = {
       "https://learn%2emivora.example:8443/echo-headers",
       "https://learn.mivora.example.:8443/echo-headers",
@@ -75,7 +90,7 @@ TEST_F(ApiClientTest, UrlsReadTwoWaysReachNoServer) {
   };
   const std::size_t before = LoggedRequests();
   for (const char* url : urls) {
-    const ApiResponse response = client.Get(url);
+    const ApiResponse response = client->Get(url);
     EXPECT_EQ(response.error, "Failed to parse URL") << url;
     EXPECT_EQ(response.statusCode, 0u) << url;
   }
@@ -84,8 +99,8 @@ TEST_F(ApiClientTest, UrlsReadTwoWaysReachNoServer) {
 }
 
 TEST_F(ApiClientTest, TheHostJudgedIsTheHostConnectedTo) {
-  ApiClient client;
-  client.SetHeader("X-Secret", "top-secret");
+  const auto client = Opened();
+  client->SetHeader("X-Secret", "top-secret");
   const struct {
     const char* url;
     const char* host;  // as the server saw it
@@ -102,7 +117,7 @@ TEST_F(ApiClientTest, TheHostJudgedIsTheHostConnectedTo) {
   };
   for (const auto& c : cases) {
     const std::size_t before = LoggedRequests();
-    const ApiResponse response = client.Get(c.url);
+    const ApiResponse response = client->Get(c.url);
     EXPECT_TRUE(response.success) << c.url << ": " << response.error;
     const auto log = ReadRequestLog(SandboxLogPath());
     ASSERT_EQ(log.size(), before + 2) << c.url;  // the pre-flight, then the request
@@ -119,7 +134,7 @@ TEST_F(ApiClientTest, PlainHttpToLoopbackGoesWithoutPreflight) {
   for (const char* url :
        {"http://127.0.0.1:8080/echo-headers", "http://LocalHost:8080/echo-headers"}) {
     const std::size_t before = LoggedRequests();
-    const ApiResponse response = ApiClient::Instance().Get(url);
+    const ApiResponse response = Shared().Get(url);
     EXPECT_TRUE(response.success) << url << ": " << response.error;
     const auto log = ReadRequestLog(SandboxLogPath());
     ASSERT_EQ(log.size(), before + 1) << url;
@@ -129,13 +144,13 @@ TEST_F(ApiClientTest, PlainHttpToLoopbackGoesWithoutPreflight) {
 
 TEST_F(ApiClientTest, PreflightHeadPrecedesTheRequestAndStatusPassesThrough) {
   const std::size_t before = LoggedRequests();
-  const ApiResponse missing = ApiClient::Instance().Get(std::string(kPlatform) + "/no-such-page");
+  const ApiResponse missing = Shared().Get(std::string(kPlatform) + "/no-such-page");
   EXPECT_FALSE(missing.success);
   EXPECT_EQ(missing.statusCode, 404u);
   EXPECT_EQ(missing.error, "");
   EXPECT_NE(missing.body.find("message"), std::string::npos);
 
-  const ApiResponse redirect = ApiClient::Instance().Get(std::string(kPlatform) + "/redirect");
+  const ApiResponse redirect = Shared().Get(std::string(kPlatform) + "/redirect");
   EXPECT_EQ(redirect.statusCode, 302u);
   EXPECT_FALSE(redirect.success);
 
@@ -149,11 +164,11 @@ TEST_F(ApiClientTest, PreflightHeadPrecedesTheRequestAndStatusPassesThrough) {
 }
 
 TEST_F(ApiClientTest, IdentificationHeadersOnlyForThePlatform) {
-  ApiClient client;
-  client.SetHeader("X-Secret", "top-secret");
-  client.SetHeader("X-Other", "kept");
+  const auto client = Opened();
+  client->SetHeader("X-Secret", "top-secret");
+  client->SetHeader("X-Other", "kept");
   const nlohmann::json platform =
-      EchoedHeaders(client.Get(std::string(kPlatform) + "/echo-headers"));
+      EchoedHeaders(client->Get(std::string(kPlatform) + "/echo-headers"));
   ASSERT_TRUE(platform.is_object());
   for (const char* name : {"desktop-app", "x-desktop-app", "x-mivora-desktop", "x-desktop-key",
                            "x-dk-a1f9", "x-desktop-name", "x-dn-93xz", "x-secret", "x-other"}) {
@@ -162,7 +177,7 @@ TEST_F(ApiClientTest, IdentificationHeadersOnlyForThePlatform) {
   EXPECT_EQ(platform["desktop-app"], "true");
   EXPECT_EQ(platform["x-dk-a1f9"], platform["x-desktop-key"]);
 
-  const ApiResponse other = client.Get(std::string(kUnpinned) + "/echo-headers");
+  const ApiResponse other = client->Get(std::string(kUnpinned) + "/echo-headers");
   ASSERT_TRUE(other.success) << other.error;  // an unpinned host passes both pin checks
   const nlohmann::json outside = EchoedHeaders(other);
   for (const char* name : {"desktop-app", "x-desktop-app", "x-mivora-desktop", "x-desktop-key",
@@ -173,8 +188,8 @@ TEST_F(ApiClientTest, IdentificationHeadersOnlyForThePlatform) {
 }
 
 TEST_F(ApiClientTest, FormBodyAndContentTypeAsGiven) {
-  const ApiResponse put = ApiClient::Instance().Put(std::string(kPlatform) + "/echo-headers",
-                                                    "a=1&b=2+3", "text/x-test");
+  const ApiResponse put =
+      Shared().Put(std::string(kPlatform) + "/echo-headers", "a=1&b=2+3", "text/x-test");
   const nlohmann::json headers = EchoedHeaders(put);
   EXPECT_EQ(headers["content-type"], "text/x-test");
   EXPECT_EQ(headers["content-length"], "9");
@@ -183,7 +198,7 @@ TEST_F(ApiClientTest, FormBodyAndContentTypeAsGiven) {
   EXPECT_EQ(log.back()["method"], "PUT");
 
   const nlohmann::json empty =
-      EchoedHeaders(ApiClient::Instance().Post(std::string(kPlatform) + "/echo-headers", "", ""));
+      EchoedHeaders(Shared().Post(std::string(kPlatform) + "/echo-headers", "", ""));
   EXPECT_FALSE(empty.contains("content-type"));
   EXPECT_EQ(empty["content-length"], "0");
 }
@@ -211,19 +226,19 @@ TEST_F(ApiClientTest, InterceptedConnectionsAreRefusedInThePreflight) {
   for (const auto& server : servers) {
     ScopedPlatform rogue(8443, server.args);
     ASSERT_TRUE(rogue.ready()) << server.what;
-    const ApiResponse response =
-        ApiClient::Instance().Get("https://www.mivora-learn.example:8443/echo-headers");
+    const ApiResponse response = Shared().Get("https://www.mivora-learn.example:8443/echo-headers");
     EXPECT_EQ(response.error,
               "Pre-flight SSL Pin validation FAILED for www.mivora-learn.example. MITM Attack "
               "Prevented!")
         << server.what;
+    EXPECT_EQ(response.interceptedHost, "") << server.what;
     EXPECT_TRUE(ReadRequestLog(rogue.logPath()).empty()) << server.what;
   }
   (void)rogue_leaf;
 }
 
 TEST_F(ApiClientTest, UnreachableServerReportsThePreflightText) {
-  const ApiResponse response = ApiClient::Instance().Get("https://learn.mivora.example:9/");
+  const ApiResponse response = Shared().Get("https://learn.mivora.example:9/");
   EXPECT_EQ(
       response.error,
       "Pre-flight SSL Pin validation FAILED for learn.mivora.example. MITM Attack Prevented!");
@@ -232,15 +247,20 @@ TEST_F(ApiClientTest, UnreachableServerReportsThePreflightText) {
 TEST_F(ApiClientTest, InterceptionOfThePrimaryDomainEndsTheProgram) {
   ScopedPlatform rogue(8444, {"--identity", "rogue"});
   ASSERT_TRUE(rogue.ready());
-  EXPECT_EXIT(ApiClient::Instance().Get("https://learn.mivora.example:8444/"),
-              ::testing::ExitedWithCode(0), "SSL_learn.mivora.example");
+  // The request layer says so; the caller ends the program with its reason.
+  const ApiResponse response = Shared().Get("https://learn.mivora.example:8444/");
+  EXPECT_EQ(response.interceptedHost, "learn.mivora.example");
+  const Error error = ErrorOf(response);
+  EXPECT_EQ(error, (Error{ErrorCode::kPinMismatch, "SSL_learn.mivora.example"}));
+  EXPECT_EXIT(ShowInterceptionDialogAndExit(error.message), ::testing::ExitedWithCode(0),
+              "Diagnostic Code:\nSSL_learn.mivora.example");
 }
 
 TEST_F(ApiClientTest, SlowServerHitsTheReceiveTimeOut) {
   const std::chrono::milliseconds second(1000);
-  ApiClient client({second, second, second, second});
+  const auto client = Opened({second, second, second, second});
   const auto started = std::chrono::steady_clock::now();
-  const ApiResponse response = client.Get(std::string(kPlatform) + "/slow/answer");
+  const ApiResponse response = client->Get(std::string(kPlatform) + "/slow/answer");
   EXPECT_EQ(response.error, "Receive failed: 28");  // libcurl's time-out code
   EXPECT_EQ(response.statusCode, 0u);
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(4));
@@ -252,10 +272,10 @@ TEST_F(ApiClientTest, AnswerStallingAfterItsFirstBytesHitsTheIdleTimeOut) {
   ScopedPlatform stalling(8445, {"--fault", "slow", "--fault-on", "version"});
   ASSERT_TRUE(stalling.ready());
   const std::chrono::milliseconds two_seconds(2000);
-  ApiClient client({two_seconds, two_seconds, two_seconds, two_seconds});
+  const auto client = Opened({two_seconds, two_seconds, two_seconds, two_seconds});
   const auto started = std::chrono::steady_clock::now();
   const ApiResponse response =
-      client.Get("https://learn.mivora.example:8445/api/desktop/app-version/latest");
+      client->Get("https://learn.mivora.example:8445/api/desktop/app-version/latest");
   EXPECT_EQ(response.error, "Receive failed: 28");
   EXPECT_EQ(response.statusCode, 0u);
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(4500));
@@ -263,10 +283,10 @@ TEST_F(ApiClientTest, AnswerStallingAfterItsFirstBytesHitsTheIdleTimeOut) {
 
 TEST_F(ApiClientTest, ConnectionReuseKeepsBothChecks) {
   for (bool reuse : {true, false}) {
-    ApiClient client;
+    const auto client = Opened();
     ApiClient::SetConnectionReuse(reuse);
     const std::size_t before = LoggedRequests();
-    EXPECT_TRUE(client.Get(std::string(kPlatform) + "/echo-headers").success);
+    EXPECT_TRUE(client->Get(std::string(kPlatform) + "/echo-headers").success);
     const auto log = ReadRequestLog(SandboxLogPath());
     ASSERT_EQ(log.size(), before + 2);
     EXPECT_EQ(log[before]["method"], "HEAD");

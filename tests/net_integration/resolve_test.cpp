@@ -1,11 +1,12 @@
 // Content request, version check and link resolution against the local
 // platform, inside the sandbox.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdio>
 #include <memory>
-#include <thread>
+#include <string>
+#include <vector>
 
 #include "common/app_context.h"
 #include "common/platform_constants.h"
@@ -69,10 +70,14 @@ TEST_F(ResolveTest, ContentRequestAnswers) {
       {"server-error", false, "", 0, false},       {"not-json", false, "", 0, false},
   };
   for (const auto& c : cases) {
-    std::string errorText;
-    const auto record = GetContentData("learn.mivora.example/", c.id, "learner+1&x=2", errorText);
-    EXPECT_EQ(record.has_value(), c.record) << c.id;
-    EXPECT_EQ(!errorText.empty(), c.errorText) << c.id << ": " << errorText;
+    const Result<ContentRecord> record =
+        GetContentData("learn.mivora.example/", c.id, "learner+1&x=2");
+    EXPECT_EQ(record.ok(), c.record) << c.id;
+    // The platform's text reaches the user; other failures give no text.
+    const LinkFailureKind kind =
+        record ? LinkFailureKind::kPlatformMessage : ContentRequestFailure(record.error()).kind;
+    EXPECT_EQ(!record && kind == LinkFailureKind::kPlatformMessage, c.errorText)
+        << c.id << ": " << (record ? "" : record.error().message);
     if (record) {
       EXPECT_EQ(record->type, c.type) << c.id;
       EXPECT_EQ(record->embedScriptId, c.embed) << c.id;
@@ -89,16 +94,17 @@ TEST_F(ResolveTest, ContentRequestAnswers) {
 }
 
 TEST_F(ResolveTest, ContentRequestTransportFailureGivesTheLayersText) {
-  std::string errorText;
-  EXPECT_FALSE(GetContentData("https://learn.mivora.example:9", "lesson-pdf", "c", errorText));
+  const Result<ContentRecord> record =
+      GetContentData("https://learn.mivora.example:9", "lesson-pdf", "c");
+  ASSERT_FALSE(record);
   EXPECT_EQ(
-      errorText,
+      record.error().message,
       "Pre-flight SSL Pin validation FAILED for learn.mivora.example. MITM Attack Prevented!");
 }
 
 TEST_F(ResolveTest, VersionCheck) {
   // The sandbox platform answers the running version: no update, built-in URL.
-  EXPECT_FALSE(CheckAppVersion(4.15, "").hasUpdate);
+  EXPECT_FALSE(CheckAppVersion(4.15, "").value().hasUpdate);
   EXPECT_EQ(ReadRequestLog(SandboxLogPath()).back()["path"], "/api/desktop/version/latest.json");
   {
     ScopedPlatform newer(
@@ -106,7 +112,7 @@ TEST_F(ResolveTest, VersionCheck) {
         {"--version-answer",
          R"({"version":"4.16","is_required":"1","link":"https://downloads.mivora-cdn.example/x"})"});
     ASSERT_TRUE(newer.ready());
-    const VersionInfo info = CheckAppVersion(4.15, "learn.mivora.example:8445/");
+    const VersionInfo info = CheckAppVersion(4.15, "learn.mivora.example:8445/").value();
     EXPECT_TRUE(info.hasUpdate);
     EXPECT_TRUE(info.isRequired);
     EXPECT_EQ(info.link, "https://downloads.mivora-cdn.example/x");
@@ -116,12 +122,14 @@ TEST_F(ResolveTest, VersionCheck) {
     ScopedPlatform failing(8446,
                            {"--version-status", "500", "--version-answer", R"({"version":"9"})"});
     ASSERT_TRUE(failing.ready());
-    EXPECT_FALSE(CheckAppVersion(4.15, "https://learn.mivora.example:8446").hasUpdate);
+    const Result<VersionInfo> failed = CheckAppVersion(4.15, "https://learn.mivora.example:8446");
+    EXPECT_FALSE(failed.value_or(VersionInfo{}).hasUpdate);
   }
 }
 
 TEST_F(ResolveTest, DynamicPinsNeedTheSecretAndMerge) {
-  ASSERT_TRUE(LoadDynamicPins());
+  const Result<void> loaded = LoadDynamicPins();
+  ASSERT_TRUE(loaded) << loaded.error().message;
   const auto learn = PinStore::Instance().FindPins("www.mivora-learn.example");
   ASSERT_TRUE(learn.has_value());
   EXPECT_FALSE(learn->pins.empty());
@@ -129,21 +137,26 @@ TEST_F(ResolveTest, DynamicPinsNeedTheSecretAndMerge) {
   EXPECT_EQ(log["headers"]["x-secret"], constants::kPinListSecret.Reveal());
 }
 
-// The size of the sandbox's request log once it has not grown for 300 ms.
-std::size_t QuietLogSize() {
-  std::size_t size = ReadRequestLog(SandboxLogPath()).size();
-  for (int i = 0; i < 20; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    const std::size_t now = ReadRequestLog(SandboxLogPath()).size();
-    if (now == size) break;
-    size = now;
+// Empty when the link resolves, else its reason.
+std::string Reason(const std::string& link) {
+  const LinkResult<void> parsed = ParseSchemeArgs(link, AppContext::Instance());
+  return parsed ? "" : LinkFailureReason(parsed.error());
+}
+
+// Requests logged since entry `from`, leaving out the slow answers of the
+// time-out tests, which the platform logs only when their delay is over.
+std::vector<std::string> PathsLoggedSince(std::size_t from) {
+  const std::vector<nlohmann::json> log = ReadRequestLog(SandboxLogPath());
+  std::vector<std::string> paths;
+  for (std::size_t i = from; i < log.size(); ++i) {
+    const std::string path = log[i].value("path", "");
+    if (!path.starts_with("/slow/")) paths.push_back(path);
   }
-  return size;
+  return paths;
 }
 
 TEST_F(ResolveTest, MintedLinksResolve) {
-  std::string reason;
-  ASSERT_TRUE(ParseSchemeArgs(Mint("lesson-pdf"), reason)) << reason;
+  ASSERT_EQ(Reason(Mint("lesson-pdf")), "");
   const AppContext& context = AppContext::Instance();
   EXPECT_EQ(context.ApiBaseUrl(), kServer);
   EXPECT_EQ(context.contentType, "pdf");
@@ -151,10 +164,10 @@ TEST_F(ResolveTest, MintedLinksResolve) {
   EXPECT_EQ(context.watermarkText, "Learner 1042 - المتعلم 1042");
 
   // As a browser hands it over: percent-encoded.
-  ASSERT_TRUE(ParseSchemeArgs(Mint("lesson-html", "--browser-encoded"), reason)) << reason;
+  ASSERT_EQ(Reason(Mint("lesson-html", "--browser-encoded")), "");
   EXPECT_EQ(context.contentType, "html");
 
-  ASSERT_TRUE(ParseSchemeArgs(Mint("lesson-video"), reason)) << reason;
+  ASSERT_EQ(Reason(Mint("lesson-video")), "");
   EXPECT_EQ(context.contentType, "url_direct");
   EXPECT_EQ(context.contentUrl.rfind(
                 "https://www.youtube.com/embed/M7lc1UVf-VE?origin=https%3a%2f%2f", 0),
@@ -162,30 +175,23 @@ TEST_F(ResolveTest, MintedLinksResolve) {
       << context.contentUrl;
   EXPECT_NE(context.directPageScript.find("direct page script 7"), std::string::npos);
 
-  // Lines the platform writes after its answer (requests its HTTP layer
-  // answers itself) must not count for the direct link below.
-  const std::size_t before = QuietLogSize();
-  ASSERT_TRUE(
-      ParseSchemeArgs(Mint("https://learn.mivora.example/content/lesson/index.html"), reason));
+  const std::size_t before = ReadRequestLog(SandboxLogPath()).size();
+  ASSERT_EQ(Reason(Mint("https://learn.mivora.example/content/lesson/index.html")), "");
   EXPECT_EQ(context.contentType, "url_direct");
-  EXPECT_EQ(QuietLogSize(), before);  // a direct link asks nothing
+  EXPECT_THAT(PathsLoggedSince(before), ::testing::IsEmpty());  // a direct link asks nothing
 }
 
 TEST_F(ResolveTest, RejectedLinksGiveTheirReasons) {
-  std::string reason;
-  EXPECT_FALSE(ParseSchemeArgs(Mint("link-expired"), reason));
-  EXPECT_EQ(reason.rfind("server:This content link has expired.", 0), 0u) << reason;
+  const std::string expired = Reason(Mint("link-expired"));
+  EXPECT_EQ(expired.rfind("server:This content link has expired.", 0), 0u) << expired;
 
-  EXPECT_FALSE(ParseSchemeArgs(Mint("server-error"), reason));
-  EXPECT_EQ(reason, "api_content_data_failed");
-
-  EXPECT_FALSE(ParseSchemeArgs("corvela:abc", reason));
-  EXPECT_EQ(reason, "split_failed_parts_1");
+  EXPECT_EQ(Reason(Mint("server-error")), "api_content_data_failed");
+  EXPECT_EQ(Reason("corvela:abc"), "split_failed_parts_1");
 
   std::string tampered = Mint("lesson-pdf");
   tampered[tampered.size() / 2] = tampered[tampered.size() / 2] == 'A' ? 'B' : 'A';
-  EXPECT_FALSE(ParseSchemeArgs(tampered, reason));
-  EXPECT_EQ(reason.rfind("exception_", 0), 0u) << reason;
+  const std::string refused = Reason(tampered);
+  EXPECT_EQ(refused.rfind("exception_", 0), 0u) << refused;
 }
 
 }  // namespace

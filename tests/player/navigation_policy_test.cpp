@@ -6,7 +6,7 @@
 #include <map>
 
 #include "common/platform_constants.h"
-#include "net/url_host.h"
+#include "net/host_rules.h"
 
 namespace tavrin {
 namespace {

@@ -28,7 +28,8 @@ readonly max_parallel="${TAVRIN_FAULT_CASES_PARALLEL:-4}"
 # name | start-up host | link host | what the learner sees | seconds allowed
 # Hosts: ok, down (nothing listens), silent (accepts, never answers),
 # tls-break (hangs up in the handshake), other-cert (a certificate for another
-# name), or fault:KIND:TARGETS (tavrin-platform --fault KIND --fault-on TARGETS).
+# name), rogue (a trusted certificate outside the pins: interception), or
+# fault:KIND:TARGETS (tavrin-platform --fault KIND --fault-on TARGETS).
 # The time allowed is the time-outs the fault runs into plus 30 s, less than
 # any further time-out. The slow cases come first so that their waits overlap
 # the others.
@@ -47,6 +48,7 @@ cases=(
   "startup-host-down|down|ok|lesson|$slack"
   "startup-host-tls-break|tls-break|ok|lesson|$slack"
   "startup-host-other-cert|other-cert|ok|lesson|$slack"
+  "startup-host-rogue|rogue|ok|intercepted:SSL_learn.mivora.example|$slack"
   "content-500-message|ok|fault:error-500-message:content|box:$maintenance_text|$slack"
   "content-500|ok|fault:error-500:content|dialog:api_content_data_failed|$slack"
   "content-html|ok|fault:html:content|dialog:api_content_data_failed|$slack"
@@ -69,6 +71,7 @@ start_host() { # spec address log
         --address "$address" --port 443
       ;;
     other-cert) start_logged "platform-$address" "${serve[@]}" --identity other ;;
+    rogue) start_logged "platform-$address" "${serve[@]}" --identity rogue ;;
     fault:*:*)
       local kind="${spec#fault:}"
       start_logged "platform-$address" "${serve[@]}" --fault "${kind%%:*}" --fault-on "${kind#*:}"
@@ -129,22 +132,34 @@ expect_box() { # pid limit text
   [[ "$exit_code" == 1 ]] || fail "exit code $exit_code after the box"
 }
 
-expect_dialog() { # pid limit reason
-  local pid="$1" limit="$2" reason="$3" dialog dialog_pid args decoded
-  # tavrin hands the dialog to its helper and ends.
+# tavrin hands the dialog to its helper and ends. Sets dialog (the helper's
+# window, its title matching the pattern) and args (the helper's arguments:
+# title, English text, Arabic text, code).
+helper_dialog() { # pid limit title-pattern
+  local pid="$1" limit="$2" dialog_pid
   wait_for_exit "$pid" "$limit"
   [[ "$exit_code" == 0 ]] || fail "exit code $exit_code: $(cat "$session/tavrin.out")"
-  dialog="$(wait_for_window '^Link Error - ' "" 20)" ||
-    fail "no diagnostic dialog: $(cat "$session/tavrin.out")"
+  dialog="$(wait_for_window "$3" "" 20)" || fail "no dialog $3: $(cat "$session/tavrin.out")"
   dialog_pid="$(xdotool getwindowpid "$dialog")" || fail "the dialog window has no pid"
   started_pids+=("$dialog_pid")
-  # The helper shows its arguments: title, English text, Arabic text, code.
   mapfile -d '' -t args <"/proc/$dialog_pid/cmdline"
+}
+
+expect_dialog() { # pid limit reason
+  local reason="$3" decoded
+  helper_dialog "$1" "$2" '^Link Error - '
   [[ "${args[1]}" == "Link Error - خطأ في الرابط" ]] || fail "dialog title: ${args[1]}"
   [[ "${args[2]}" == "$link_error_english" ]] || fail "dialog text: ${args[2]}"
   [[ "${args[3]}" == "$link_error_arabic" ]] || fail "dialog Arabic text: ${args[3]}"
   decoded="$("$TAVRIN_DIAG_DECODE" "${args[4]}")" || fail "not a diagnostic code: ${args[4]}"
   grep -qx "  reason: $reason" <<<"$decoded" || fail "the code decodes to: $decoded"
+  "$TAVRIN_CLOSE_WINDOW" "$dialog"
+}
+
+# The code of the interception dialog is the reason itself.
+expect_intercepted() { # pid limit code
+  helper_dialog "$1" "$2" '^Network Connection Intercepted - '
+  [[ "${args[4]}" == "$3" ]] || fail "dialog code: ${args[4]}"
   "$TAVRIN_CLOSE_WINDOW" "$dialog"
 }
 
@@ -176,6 +191,7 @@ run_case() { # index name startup-host link-host expected limit
     lesson) expect_lesson "$pid" "$limit" "$startup_log" "$link_log" ;;
     box:*) expect_box "$pid" "$limit" "${expected#box:}" ;;
     dialog:*) expect_dialog "$pid" "$limit" "${expected#dialog:}" ;;
+    intercepted:*) expect_intercepted "$pid" "$limit" "${expected#intercepted:}" ;;
   esac
 
   # The broken answers were really met.

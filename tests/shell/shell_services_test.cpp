@@ -263,27 +263,27 @@ class InstanceLockTest : public ::testing::Test {
 };
 
 TEST_F(InstanceLockTest, HeldUntilReleased) {
-  std::unique_ptr<InstanceLock> first;
-  std::unique_ptr<InstanceLock> second;
-  ASSERT_EQ(InstanceLock::Acquire("MivoraPlayer.WebView2.1f", first),
-            InstanceLock::Outcome::kAcquired);
+  Result<std::unique_ptr<InstanceLock>> first = InstanceLock::Acquire("MivoraPlayer.WebView2.1f");
+  ASSERT_TRUE(first);
   EXPECT_TRUE(std::filesystem::exists(folder_ + "/MivoraPlayer.WebView2.1f"));
   // flock conflicts between two opens even within one process.
-  EXPECT_EQ(InstanceLock::Acquire("MivoraPlayer.WebView2.1f", second),
-            InstanceLock::Outcome::kHeldElsewhere);
-  EXPECT_EQ(second, nullptr);
-  EXPECT_EQ(InstanceLock::Acquire("MivoraPlayer.WebView2.2f", second),
-            InstanceLock::Outcome::kAcquired);
-  second.reset();
-  first.reset();
-  EXPECT_EQ(InstanceLock::Acquire("MivoraPlayer.WebView2.1f", second),
-            InstanceLock::Outcome::kAcquired);
+  const Result<std::unique_ptr<InstanceLock>> held =
+      InstanceLock::Acquire("MivoraPlayer.WebView2.1f");
+  ASSERT_FALSE(held);
+  EXPECT_EQ(held.error().code, ErrorCode::kInUse);
+  Result<std::unique_ptr<InstanceLock>> other = InstanceLock::Acquire("MivoraPlayer.WebView2.2f");
+  EXPECT_TRUE(other);
+  other->reset();
+  first->reset();
+  EXPECT_TRUE(InstanceLock::Acquire("MivoraPlayer.WebView2.1f"));
 }
 
 TEST_F(InstanceLockTest, RefusesPathsAndFallsBackToPrivateTmpFolder) {
-  std::unique_ptr<InstanceLock> lock;
-  EXPECT_EQ(InstanceLock::Acquire("../escape", lock), InstanceLock::Outcome::kFailed);
-  EXPECT_EQ(InstanceLock::Acquire("", lock), InstanceLock::Outcome::kFailed);
+  for (const char* name : {"../escape", ""}) {
+    const Result<std::unique_ptr<InstanceLock>> lock = InstanceLock::Acquire(name);
+    ASSERT_FALSE(lock) << name;
+    EXPECT_NE(lock.error().code, ErrorCode::kInUse) << name;
+  }
 
   for (const char* unusable : {"", "relative/folder", "/no/such/folder"}) {
     setenv("XDG_RUNTIME_DIR", unusable, 1);

@@ -9,7 +9,7 @@
 #include <iterator>
 #include <random>
 
-#include "link/codecs.h"
+#include "common/codecs.h"
 #include "platform/crypto.h"
 #include "update/update_public_key.h"
 

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <random>
 
-#include "update/module_path.h"
+#include "platform/module_path.h"
 
 namespace tavrin {
 namespace {
@@ -120,12 +120,12 @@ TEST(UpdateTexts, FindByKey) {
 }
 
 TEST(ModulePath, FolderOfThePath) {
-  EXPECT_EQ(ModuleFolder("/opt/tavrin/tavrin"), "/opt/tavrin");
-  EXPECT_EQ(ModuleFolder("C:\\Apps\\Tavrin\\Tavrin.exe"), "C:\\Apps\\Tavrin");
-  EXPECT_EQ(ModuleFolder("/a\\b/c"), "/a\\b");
-  EXPECT_EQ(ModuleFolder("/tavrin"), "");
-  EXPECT_EQ(ModuleFolder("tavrin"), "tavrin");  // no separator: the whole path
-  EXPECT_TRUE(GetModulePath().ends_with("/update_tests"));
+  EXPECT_EQ(platform::ModuleFolder("/opt/tavrin/tavrin"), "/opt/tavrin");
+  EXPECT_EQ(platform::ModuleFolder("C:\\Apps\\Tavrin\\Tavrin.exe"), "C:\\Apps\\Tavrin");
+  EXPECT_EQ(platform::ModuleFolder("/a\\b/c"), "/a\\b");
+  EXPECT_EQ(platform::ModuleFolder("/tavrin"), "");
+  EXPECT_EQ(platform::ModuleFolder("tavrin"), "tavrin");  // no separator: the whole path
+  EXPECT_TRUE(platform::GetModulePath().ends_with("/update_tests"));
 }
 
 }  // namespace

@@ -2,9 +2,9 @@
 
 #include <cstdlib>
 
-#include "app/device_identity.h"
 #include "common/platform_constants.h"
 #include "common/text.h"
+#include "platform/device_identity.h"
 
 namespace tavrin::testing {
 
@@ -58,8 +58,8 @@ void ExpectIdentification(const json& entry, bool expected) {
     }
     return;
   }
-  const std::string key = GetDeviceKey();
-  const std::string device = GetDeviceName();
+  const std::string key = platform::GetDeviceKey();
+  const std::string device = platform::GetDeviceName();
   const std::vector<std::string>& names = Names().identification;
   const std::vector<std::pair<std::string, std::string>> wanted = {
       {"desktop-app", "true"}, {names[0], "1"},    {names[1], "1"},   {names[2], key},

@@ -12,10 +12,10 @@
 #include <thread>
 #include <vector>
 
-#include "app/device_identity.h"
 #include "common/platform_constants.h"
 #include "common/text.h"
 #include "page_test.h"
+#include "platform/device_identity.h"
 
 namespace tavrin::testing {
 namespace {

@@ -69,14 +69,12 @@ std::string ReadFile(const std::string& path) {
 // The platform's pin list, as the start-up sequence installs it.
 void InstallPlatformPins() {
   std::vector<tavrin::PinEntry> table = tavrin::DefaultPins();
-  try {
-    tavrin::ApiClient client;
-    client.SetHeader("X-Secret", tavrin::constants::kPinListSecret.Reveal());
-    const tavrin::ApiResponse answer = client.Get(tavrin::constants::kPinListUrl.Reveal());
+  if (auto client = tavrin::ApiClient::Open()) {
+    (*client)->SetHeader("X-Secret", tavrin::constants::kPinListSecret.Reveal());
+    const tavrin::ApiResponse answer = (*client)->Get(tavrin::constants::kPinListUrl.Reveal());
     if (answer.success) {
       if (auto parsed = tavrin::ParsePinList(answer.body)) table = std::move(*parsed);
     }
-  } catch (...) {
   }
   Emit("pins " + std::to_string(table.size()));
   tavrin::PinStore::Instance().SetPins(table);

@@ -40,21 +40,23 @@ bool RunRound(const std::string& link, Round& round) {
   using namespace tavrin;
   PinStore::Instance().SetPins(DefaultPins());
   auto start = Clock::now();
-  const bool pins = LoadDynamicPins();
+  const Result<void> pins = LoadDynamicPins();
   round.pins = Ms(Clock::now() - start);
-  const double current = CurrentVersionNumber();
+  const double current = CurrentVersionNumber(AppContext::Instance().version);
   start = Clock::now();
-  CheckAppVersion(current, "");
+  static_cast<void>(CheckAppVersion(current, ""));
   round.early_version = Ms(Clock::now() - start);
-  std::string reason;
   start = Clock::now();
-  const bool parsed = ParseSchemeArgs(link, reason);
+  const LinkResult<void> parsed = ParseSchemeArgs(link, AppContext::Instance());
   round.resolve = Ms(Clock::now() - start);
   start = Clock::now();
-  CheckAppVersion(current, AppContext::Instance().ApiBaseUrl());
+  static_cast<void>(CheckAppVersion(current, AppContext::Instance().ApiBaseUrl()));
   round.second_version = Ms(Clock::now() - start);
-  if (!pins || !parsed)
-    std::fprintf(stderr, "round failed: pins=%d reason=%s\n", pins, reason.c_str());
+  if (!pins || !parsed) {
+    std::fprintf(stderr, "round failed: pins=%s reason=%s\n",
+                 pins ? "ok" : pins.error().message.c_str(),
+                 parsed ? "" : LinkFailureReason(parsed.error()).c_str());
+  }
   return pins && parsed;
 }
 

@@ -161,11 +161,12 @@ void WaitRunning(const httplib::Server& server) {
 }  // namespace
 
 int RunServe(const ServeOptions& options) {
-  const ChainPins chain = ComputeChainPins(options.identity, options.issuers);
-  if (!chain.error.empty()) {
-    std::cerr << "tavrin-platform: " << chain.error << "\n";
+  const Result<ChainPins> computed = ComputeChainPins(options.identity, options.issuers);
+  if (!computed) {
+    std::cerr << "tavrin-platform: " << computed.error().message << "\n";
     return 1;
   }
+  const ChainPins& chain = *computed;
   RouteSettings settings;
   settings.versionAnswer = options.versionAnswer;
   settings.versionStatus = options.versionStatus;
@@ -176,22 +177,30 @@ int RunServe(const ServeOptions& options) {
   const PlatformRoutes routes(std::move(settings));
 
   RequestLog log;
-  std::string error;
-  if (!options.logFile.empty() && !log.Open(options.logFile, error)) {
-    std::cerr << "tavrin-platform: " << error << "\n";
-    return 1;
+  if (!options.logFile.empty()) {
+    if (Result<void> opened = log.Open(options.logFile); !opened) {
+      std::cerr << "tavrin-platform: " << opened.error().message << "\n";
+      return 1;
+    }
   }
 
   std::unique_ptr<SSL_CTX, SslCtxFree> unpinnedCtx;
   if (options.unpinnedBySni) {
     unpinnedCtx.reset(SSL_CTX_new(TLS_server_method()));
-    if (!unpinnedCtx || !ConfigureServerContext(*unpinnedCtx, options.unpinnedIdentity, error)) {
-      std::cerr << "tavrin-platform: " << error << "\n";
+    const Result<void> configured =
+        unpinnedCtx ? ConfigureServerContext(*unpinnedCtx, options.unpinnedIdentity)
+                    : MakeError(ErrorCode::kInternal, "cannot create a TLS context");
+    if (!configured) {
+      std::cerr << "tavrin-platform: " << configured.error().message << "\n";
       return 1;
     }
   }
+  std::string error;
   httplib::SSLServer https([&](SSL_CTX& ctx) {
-    if (!ConfigureServerContext(ctx, options.identity, error)) return false;
+    if (Result<void> configured = ConfigureServerContext(ctx, options.identity); !configured) {
+      error = configured.error().message;
+      return false;
+    }
     if (unpinnedCtx) {
       SSL_CTX_set_tlsext_servername_callback(&ctx, SniCallback);
       SSL_CTX_set_tlsext_servername_arg(&ctx, unpinnedCtx.get());
@@ -240,8 +249,9 @@ int RunServe(const ServeOptions& options) {
 
   WebSocketServer sockets(log);
   if (options.wsPort != 0) {
-    if (!sockets.Start(options.address, options.wsPort, options.wsIdentity, error)) {
-      std::cerr << "tavrin-platform: " << error << "\n";
+    if (Result<void> started = sockets.Start(options.address, options.wsPort, options.wsIdentity);
+        !started) {
+      std::cerr << "tavrin-platform: " << started.error().message << "\n";
       return 1;
     }
     std::cerr << "tavrin-platform: listening on wss://" << options.address << ":" << options.wsPort

@@ -13,10 +13,10 @@
 int main(int argc, char** argv) {
   using namespace tavrin::local_platform;
   if (argc >= 2 && std::strcmp(argv[1], "serve") == 0) {
-    std::string error;
-    const auto options = ParseServeOptions(argc, argv, 2, error);
+    const auto options = ParseServeOptions(argc, argv, 2);
     if (!options) {
-      std::cerr << "tavrin-platform: " << error << "\n" << kServeUsage << kFaultUsage;
+      std::cerr << "tavrin-platform: " << options.error().message << "\n"
+                << kServeUsage << kFaultUsage;
       return 2;
     }
     return RunServe(*options);

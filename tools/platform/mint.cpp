@@ -1,6 +1,5 @@
 #include "mint.h"
 
-#include <exception>
 #include <iostream>
 
 #include "cli_args.h"
@@ -56,21 +55,21 @@ int RunMint(int argc, char** argv, int first) {
     std::cerr << (args.error.empty() ? "" : "tavrin-platform: " + args.error + "\n") << kMintUsage;
     return 2;
   }
-  try {
-    std::string key = tavrin::constants::kEnvelopeKey.Reveal();
-    std::string out = AppContext::Instance().schemeName;
-    for (const std::string* value : {&credential, &link, &server}) {
-      const std::string field = EncryptEnvelope(*value, key);
-      out += ':';
-      out += browserEncoded ? BrowserEncode(field) : field;
+  std::string key = tavrin::constants::kEnvelopeKey.Reveal();
+  std::string out = AppContext::Instance().schemeName;
+  for (const std::string* value : {&credential, &link, &server}) {
+    const Result<std::string> field = EncryptEnvelope(*value, key);
+    if (!field) {
+      key.assign(key.size(), '\0');
+      std::cerr << "tavrin-platform: cannot build the link: " << field.error().message << "\n";
+      return 1;
     }
-    key.assign(key.size(), '\0');
-    std::cout << out << "\n";
-    return 0;
-  } catch (const std::exception& e) {
-    std::cerr << "tavrin-platform: cannot build the link: " << e.what() << "\n";
-    return 1;
+    out += ':';
+    out += browserEncoded ? BrowserEncode(*field) : *field;
   }
+  key.assign(key.size(), '\0');
+  std::cout << out << "\n";
+  return 0;
 }
 
 }  // namespace tavrin::local_platform

@@ -37,7 +37,7 @@ struct RouteSettings {
   int versionStatus = 200;
   std::string pinListAnswer;
   std::string samplePdf;
-  std::string pagesDir;  // static test pages under /pages/; empty: none
+  std::string pagesDir;    // static test pages under /pages/; empty: none
   std::string updatesDir;  // packages served under /updates/; empty: none
 };
 

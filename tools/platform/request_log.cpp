@@ -9,13 +9,12 @@ RequestLog::~RequestLog() {
   if (file_ != nullptr) std::fclose(file_);
 }
 
-bool RequestLog::Open(const std::string& path, std::string& error) {
+Result<void> RequestLog::Open(const std::string& path) {
   file_ = std::fopen(path.c_str(), "a");
   if (file_ == nullptr) {
-    error = "cannot open log " + path + ": " + std::strerror(errno);
-    return false;
+    return MakeError(ErrorCode::kIo, "cannot open log " + path + ": " + std::strerror(errno));
   }
-  return true;
+  return Ok();
 }
 
 void RequestLog::Append(const nlohmann::json& line) {

@@ -7,6 +7,8 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "common/result.h"
+
 namespace tavrin::local_platform {
 
 class RequestLog {
@@ -16,8 +18,8 @@ class RequestLog {
   RequestLog& operator=(const RequestLog&) = delete;
   ~RequestLog();
 
-  // Opens the file for appending. False with `error` set on failure.
-  bool Open(const std::string& path, std::string& error);
+  // Opens the file for appending.
+  Result<void> Open(const std::string& path);
 
   // Writes the object as one line and flushes it, so a reader that has seen
   // the response also sees its line. Safe from any thread; a no-op when no

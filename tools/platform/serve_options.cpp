@@ -67,8 +67,7 @@ bool ParseFaultOption(const std::string& name, CliArgs& args, FaultOptions& faul
 
 }  // namespace
 
-std::optional<ServeOptions> ParseServeOptions(int argc, char** argv, int first,
-                                              std::string& error) {
+Result<ServeOptions> ParseServeOptions(int argc, char** argv, int first) {
   ServeOptions options;
   options.fixturesDir = TAVRIN_PLATFORM_FIXTURES_DIR;
   std::string identityName = "platform";
@@ -133,21 +132,16 @@ std::optional<ServeOptions> ParseServeOptions(int argc, char** argv, int first,
       args.error = "unknown option " + name;
     }
   }
-  if (!args.error.empty()) {
-    error = args.error;
-    return std::nullopt;
-  }
+  if (!args.error.empty()) return MakeError(ErrorCode::kInvalidInput, args.error);
   if (fault.kind.has_value() != fault.targets.has_value()) {
-    error = "--fault and --fault-on go together";
-    return std::nullopt;
+    return MakeError(ErrorCode::kInvalidInput, "--fault and --fault-on go together");
   }
   if (fault.kind) {
     options.fault = fault.settings;
     options.fault->kind = *fault.kind;
   }
   if (cert.has_value() != key.has_value()) {
-    error = "--cert and --key go together";
-    return std::nullopt;
+    return MakeError(ErrorCode::kInvalidInput, "--cert and --key go together");
   }
   options.identity = FixtureIdentity(options.fixturesDir, identityName);
   if (cert) options.identity = {*cert, *key, ""};

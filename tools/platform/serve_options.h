@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "common/result.h"
 #include "fault_answers.h"
 #include "tls_identity.h"
 
@@ -26,14 +27,14 @@ struct ServeOptions {
   std::string pagesDir;                      // static test pages under /pages/
   int wsPort = 0;                            // WebSocket listener (TLS) on `address`; 0 = none
   TlsIdentity wsIdentity;
-  std::string updatesDir;                    // packages served under /updates/
+  std::string updatesDir;  // packages served under /updates/
   int delayMs = 0;
   std::string delayPrefix = "/slow/";
   std::optional<FaultSettings> fault;  // broken answers on chosen endpoints
 };
 
-// Reads the options after "serve". Nothing with `error` set on a bad option.
-std::optional<ServeOptions> ParseServeOptions(int argc, char** argv, int first, std::string& error);
+// Reads the options after "serve"; kInvalidInput names a bad option.
+Result<ServeOptions> ParseServeOptions(int argc, char** argv, int first);
 
 extern const char kServeUsage[];
 

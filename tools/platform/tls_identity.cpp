@@ -31,23 +31,17 @@ std::string OpenSslError() {
   return text;
 }
 
-// Every certificate of a PEM file, in file order. False when the file cannot
-// be opened or holds none.
-bool ReadCertificates(const std::string& path, std::vector<X509Ptr>& out, std::string& error) {
+// Appends every certificate of a PEM file, in file order. Fails when the file
+// cannot be opened or holds none.
+Result<void> ReadCertificates(const std::string& path, std::vector<X509Ptr>& out) {
   BIO* bio = BIO_new_file(path.c_str(), "r");
-  if (bio == nullptr) {
-    error = "cannot read " + path;
-    return false;
-  }
+  if (bio == nullptr) return MakeError(ErrorCode::kIo, "cannot read " + path);
   const std::size_t before = out.size();
   while (X509* cert = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr)) out.emplace_back(cert);
   ERR_clear_error();  // the end of the file is reported as an error
   BIO_free(bio);
-  if (out.size() == before) {
-    error = "no certificate in " + path;
-    return false;
-  }
-  return true;
+  if (out.size() == before) return MakeError(ErrorCode::kInvalidInput, "no certificate in " + path);
+  return Ok();
 }
 
 std::string Subject(X509* cert) {
@@ -79,43 +73,44 @@ bool IsSelfIssued(X509* cert) {
 
 }  // namespace
 
-bool ConfigureServerContext(SSL_CTX& ctx, const TlsIdentity& identity, std::string& error) {
+Result<void> ConfigureServerContext(SSL_CTX& ctx, const TlsIdentity& identity) {
   SSL_CTX_set_min_proto_version(&ctx, TLS1_2_VERSION);
   SSL_CTX_set_options(&ctx, SSL_OP_NO_COMPRESSION);
   if (SSL_CTX_use_certificate_chain_file(&ctx, identity.certFile.c_str()) != 1) {
-    error = "cannot use certificate " + identity.certFile + ": " + OpenSslError();
-    return false;
+    return MakeError(ErrorCode::kInvalidInput,
+                     "cannot use certificate " + identity.certFile + ": " + OpenSslError());
   }
   if (!identity.chainFile.empty()) {
     std::vector<X509Ptr> chain;
-    if (!ReadCertificates(identity.chainFile, chain, error)) return false;
+    if (Result<void> read = ReadCertificates(identity.chainFile, chain); !read) return read;
     for (auto& cert : chain) {
       if (SSL_CTX_add0_chain_cert(&ctx, cert.get()) != 1) {
-        error = "cannot add chain certificate: " + OpenSslError();
-        return false;
+        return MakeError(ErrorCode::kInternal, "cannot add chain certificate: " + OpenSslError());
       }
       cert.release();  // owned by the context now
     }
   }
   if (SSL_CTX_use_PrivateKey_file(&ctx, identity.keyFile.c_str(), SSL_FILETYPE_PEM) != 1 ||
       SSL_CTX_check_private_key(&ctx) != 1) {
-    error = "cannot use key " + identity.keyFile + ": " + OpenSslError();
-    return false;
+    return MakeError(ErrorCode::kInvalidInput,
+                     "cannot use key " + identity.keyFile + ": " + OpenSslError());
   }
-  return true;
+  return Ok();
 }
 
-ChainPins ComputeChainPins(const TlsIdentity& identity,
-                           const std::vector<std::string>& issuerFiles) {
+Result<ChainPins> ComputeChainPins(const TlsIdentity& identity,
+                                   const std::vector<std::string>& issuerFiles) {
   ChainPins result;
   std::vector<X509Ptr> chain;
-  if (!ReadCertificates(identity.certFile, chain, result.error)) return result;
-  if (!identity.chainFile.empty() && !ReadCertificates(identity.chainFile, chain, result.error)) {
-    return result;
+  if (Result<void> read = ReadCertificates(identity.certFile, chain); !read) return read.error();
+  if (!identity.chainFile.empty()) {
+    if (Result<void> read = ReadCertificates(identity.chainFile, chain); !read) {
+      return read.error();
+    }
   }
   std::vector<X509Ptr> issuers;
   for (const auto& file : issuerFiles) {
-    if (!ReadCertificates(file, issuers, result.error)) return result;
+    if (Result<void> read = ReadCertificates(file, issuers); !read) return read.error();
   }
   // Complete the chain as a verifier would; the depth bound guards against
   // issuer loops in odd fixture sets.
@@ -132,8 +127,8 @@ ChainPins ComputeChainPins(const TlsIdentity& identity,
   for (const auto& cert : chain) {
     const std::string pin = SpkiPin(cert.get());
     if (pin.empty()) {
-      result.error = "cannot hash the public key of " + Subject(cert.get());
-      return result;
+      return MakeError(ErrorCode::kInternal,
+                       "cannot hash the public key of " + Subject(cert.get()));
     }
     result.subjects.push_back(Subject(cert.get()));
     if (std::find(result.pins.begin(), result.pins.end(), pin) == result.pins.end()) {

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "common/result.h"
+
 namespace tavrin::local_platform {
 
 struct TlsIdentity {
@@ -14,21 +16,20 @@ struct TlsIdentity {
   std::string chainFile;  // optional PEM file with more chain certificates
 };
 
-// Loads the identity into a server context (TLS 1.2 or later). False with
-// `error` set when a file cannot be read or the key does not fit the leaf.
-bool ConfigureServerContext(SSL_CTX& ctx, const TlsIdentity& identity, std::string& error);
+// Loads the identity into a server context (TLS 1.2 or later). Fails when a
+// file cannot be read or the key does not fit the leaf.
+Result<void> ConfigureServerContext(SSL_CTX& ctx, const TlsIdentity& identity);
 
 struct ChainPins {
   std::vector<std::string> subjects;  // one line per certificate, leaf first
   std::vector<std::string> pins;      // Base64 SHA-256 of the DER SubjectPublicKeyInfo
-  std::string error;
 };
 
 // The chain a client sees: the served certificates, completed towards a root
 // with issuers taken from `issuerFiles` (as the client's trust store would),
 // and the pin of every certificate on it, leaf first, without repeats.
-ChainPins ComputeChainPins(const TlsIdentity& identity,
-                           const std::vector<std::string>& issuerFiles);
+Result<ChainPins> ComputeChainPins(const TlsIdentity& identity,
+                                   const std::vector<std::string>& issuerFiles);
 
 // The pin list answer: one entry per platform domain, each listing every pin
 // both bare and with the "sha256/" prefix.

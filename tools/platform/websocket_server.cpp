@@ -182,13 +182,14 @@ std::optional<PlatformRequest> ReadHandshake(Connection& connection) {
 
 }  // namespace
 
-bool WebSocketServer::Start(const std::string& address, int port, const TlsIdentity& identity,
-                            std::string& error) {
+Result<void> WebSocketServer::Start(const std::string& address, int port,
+                                    const TlsIdentity& identity) {
   SSL_CTX* ctx = SSL_CTX_new(TLS_server_method());
-  if (ctx == nullptr || !ConfigureServerContext(*ctx, identity, error)) {
-    if (ctx != nullptr) SSL_CTX_free(ctx);
-    if (error.empty()) error = "cannot create the WebSocket TLS context";
-    return false;
+  if (ctx == nullptr)
+    return MakeError(ErrorCode::kInternal, "cannot create the WebSocket TLS context");
+  if (Result<void> configured = ConfigureServerContext(*ctx, identity); !configured) {
+    SSL_CTX_free(ctx);
+    return configured;
   }
   ctx_ = ctx;
   listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -200,11 +201,11 @@ bool WebSocketServer::Start(const std::string& address, int port, const TlsIdent
   if (listener_ < 0 || inet_pton(AF_INET, address.c_str(), &where.sin_addr) != 1 ||
       bind(listener_, reinterpret_cast<sockaddr*>(&where), sizeof where) != 0 ||
       listen(listener_, 16) != 0) {
-    error = "cannot listen for WebSockets on " + address + ":" + std::to_string(port);
-    return false;
+    return MakeError(ErrorCode::kIo,
+                     "cannot listen for WebSockets on " + address + ":" + std::to_string(port));
   }
   acceptor_ = std::thread(&WebSocketServer::AcceptLoop, this);
-  return true;
+  return Ok();
 }
 
 void WebSocketServer::Stop() {

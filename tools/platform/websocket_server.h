@@ -21,9 +21,9 @@ class WebSocketServer {
   WebSocketServer(const WebSocketServer&) = delete;
   WebSocketServer& operator=(const WebSocketServer&) = delete;
 
-  // Listens on address:port with the identity's certificate. False with
-  // `error` set when the certificate or the port cannot be used.
-  bool Start(const std::string& address, int port, const TlsIdentity& identity, std::string& error);
+  // Listens on address:port with the identity's certificate. Fails when the
+  // certificate or the port cannot be used.
+  Result<void> Start(const std::string& address, int port, const TlsIdentity& identity);
   // Closes the listener and every connection, and waits for their threads.
   void Stop();
 

@@ -1,4 +1,4 @@
-#include "link/escaping.h"
+#include "common/escaping.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-// Host tests over URL text: which hosts are the platform, a meeting service or
-// an allowed media host. Pure functions; every decision is made again from the
-// URL text on each call.
+// The platform's host rules: which hosts are the platform, a meeting service
+// or an allowed media host. Pure functions; every decision is made again from
+// the URL text on each call (with the readers of common/url_reading.h).
 #pragma once
 
 #include <array>
@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "common/url_reading.h"
 
 namespace tavrin {
 
@@ -51,34 +53,6 @@ const std::string& PrimaryPlatformDomain();
 // The 39 hosts that pages may load media and storage resources from: the
 // platform domains first, then the third-party ones. Built once.
 const std::vector<std::string>& AllowedResourceHosts();
-
-// --- Host extraction ---------------------------------------------------------------------
-// Strict: the lower-case host of an "http://" or "https://" URL, or empty when
-// the authority holds user-info, a percent sign, an IPv6 literal, a host with
-// characters outside a-z 0-9 - . or a bad port (empty, non-digit, 0, > 65535).
-std::string ExtractHost(std::string_view url);
-
-struct HostAndPort {
-  std::string host;    // as ExtractHost, empty when rejected
-  std::uint16_t port;  // explicit port, else 443 / 80 by scheme; 0 without a host
-};
-HostAndPort ExtractHostAndPort(std::string_view url);
-
-// Lenient, for navigation rules: the host of an "http://" or "https://" URL
-// (either scheme in any letter case, also inside a "blob:" URL); the host
-// ends at the first of / ? # \, user-info before an '@' and the port are
-// dropped. Lower case; empty for every other URL.
-std::string HostOf(std::string_view url);
-
-// host equals domain, or is a subdomain of it (suffix at a label boundary).
-bool HostMatches(std::string_view host, std::string_view domain);
-// The text after the second-to-last dot, or the host itself.
-std::string LastTwoLabels(std::string_view host);
-bool IsSameSite(std::string_view a, std::string_view b);
-
-// The host of the API base URL; a bare host without a scheme is read as
-// "https://" + base.
-std::string ExtractBaseHost(std::string_view base);
 
 // --- Predicates (base is the API base URL, which may lack a scheme) -------------------------
 bool IsLoopbackHost(std::string_view host);

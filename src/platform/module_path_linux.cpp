@@ -1,12 +1,11 @@
-#include "update/module_path.h"
-
 #include <unistd.h>
 
 #include <array>
 
 #include "common/install_layout.h"
+#include "platform/module_path.h"
 
-namespace tavrin {
+namespace tavrin::platform {
 
 std::string GetModulePath() {
   std::array<char, 4096> buffer{};
@@ -27,4 +26,4 @@ std::string ModuleFolder(std::string_view modulePath) {
   return std::string(modulePath.substr(0, slash));
 }
 
-}  // namespace tavrin
+}  // namespace tavrin::platform

@@ -1,9 +1,10 @@
-// The device identity sent to the platform: computed once per process.
+// The device identity sent to the platform, from the machine facts of
+// platform/identity.h: computed once per process.
 #pragma once
 
 #include <string>
 
-namespace tavrin {
+namespace tavrin::platform {
 
 // Base64 of the processor identifier text (or of the machine's fallback id);
 // empty when neither could be read.
@@ -20,4 +21,4 @@ DeviceIdentity ComputeDeviceIdentity(const std::string& processor_id,
                                      const std::string& fallback_id, const std::string& vendor,
                                      const std::string& product);
 
-}  // namespace tavrin
+}  // namespace tavrin::platform

@@ -1,11 +1,9 @@
-#include "app/device_identity.h"
+#include "platform/device_identity.h"
 
-#include <mutex>
-
-#include "link/codecs.h"
+#include "common/codecs.h"
 #include "platform/identity.h"
 
-namespace tavrin {
+namespace tavrin::platform {
 
 DeviceIdentity ComputeDeviceIdentity(const std::string& processor_id,
                                      const std::string& fallback_id, const std::string& vendor,
@@ -28,10 +26,9 @@ DeviceIdentity ComputeDeviceIdentity(const std::string& processor_id,
 namespace {
 const DeviceIdentity& CachedIdentity() {
   static const DeviceIdentity identity = [] {
-    const std::string processor = platform::ReadProcessorId();
-    return ComputeDeviceIdentity(processor,
-                                 processor.empty() ? platform::ReadMachineFallbackId() : "",
-                                 platform::ReadSystemVendor(), platform::ReadProductName());
+    const std::string processor = ReadProcessorId();
+    return ComputeDeviceIdentity(processor, processor.empty() ? ReadMachineFallbackId() : "",
+                                 ReadSystemVendor(), ReadProductName());
   }();
   return identity;
 }
@@ -44,4 +41,4 @@ std::string GetDeviceName() {
   return CachedIdentity().name;
 }
 
-}  // namespace tavrin
+}  // namespace tavrin::platform

@@ -1,4 +1,4 @@
-#include "link/codecs.h"
+#include "common/codecs.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "link/escaping.h"
+#include "common/escaping.h"
 
 namespace tavrin {
 

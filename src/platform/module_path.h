@@ -1,10 +1,10 @@
-// Where the running executable lives.
+// Where the running executable lives, and the install root it belongs to.
 #pragma once
 
 #include <string>
 #include <string_view>
 
-namespace tavrin {
+namespace tavrin::platform {
 
 // Full path of the running executable; empty when it cannot be read.
 std::string GetModulePath();
@@ -17,4 +17,4 @@ std::string InstallRoot();
 // has neither.
 std::string ModuleFolder(std::string_view modulePath);
 
-}  // namespace tavrin
+}  // namespace tavrin::platform
