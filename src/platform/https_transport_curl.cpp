@@ -210,8 +210,11 @@ struct HttpsSession::Impl {
     const bool accepted = self->Checked(pins->pins);
     auto* ssl =
         static_cast<SSL*>(X509_STORE_CTX_get_ex_data(store, SSL_get_ex_data_X509_STORE_CTX_idx()));
+    // A renegotiation replaces the chain the connection was first made with.
+    void* earlier = ssl != nullptr ? SSL_get_ex_data(ssl, VerifiedPinsIndex()) : nullptr;
     if (accepted && ssl != nullptr && SSL_set_ex_data(ssl, VerifiedPinsIndex(), pins.get()) == 1) {
       pins.release();  // freed with the connection
+      delete static_cast<VerifiedPins*>(earlier);
       return 1;
     }
     self->chain_rejected = !accepted;
@@ -260,6 +263,11 @@ TransportResult HttpsSession::Perform(const TransportRequest& request) {
   s.too_large = false;
   s.chain_rejected = false;
   s.chain_check = &request.chain_check;
+  // The check belongs to this request only; the handle outlives it.
+  const struct Forget {
+    Impl& s;
+    ~Forget() { s.chain_check = nullptr; }
+  } forget{s};
   s.secure = request.url.scheme() == "https";
   s.error_text[0] = '\0';
 
