@@ -25,6 +25,7 @@
 #include "platform/device_identity.h"
 #include "platform/dialogs.h"
 #include "platform/display.h"
+#include "platform/https_transport.h"
 #include "platform/instance_lock.h"
 #include "platform/main_loop.h"
 #include "platform/module_path.h"
@@ -149,6 +150,10 @@ int RunApplication(const std::vector<std::string>& args) {
     ShowBox(platform::MessageIcon::kInformation, app.displayName, kAlreadyRunningText);
     return 0;
   }
+
+  // The trusted roots are read while the splash comes up, not by the first
+  // platform call.
+  platform::PrepareHttps();
 
   if (can_show_windows) {
     platform::SetDefaultWindowIcons(IconPaths());

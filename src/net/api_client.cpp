@@ -60,6 +60,62 @@ ApiResponse Failure(std::string text) {
   return response;
 }
 
+// Transport handles of the process's platform calls, kept between calls with
+// their open connections: consecutive calls, of any client, share one TLS
+// connection. A call takes a handle of its own, so threads never share one;
+// calls made at the same time each get their own.
+class SessionPool {
+ public:
+  static SessionPool& Instance() {
+    static SessionPool* pool = new SessionPool;  // outlives every caller
+    return *pool;
+  }
+
+  std::unique_ptr<platform::HttpsSession> Take() {
+    {
+      std::lock_guard guard(lock_);
+      if (!idle_.empty()) {
+        std::unique_ptr<platform::HttpsSession> session = std::move(idle_.back());
+        idle_.pop_back();
+        return session;
+      }
+    }
+    return std::make_unique<platform::HttpsSession>(
+        constants::kUserAgent.Reveal(), platform::TransportTimeouts{}, ApiClient::kMaxBodyBytes);
+  }
+
+  void Give(std::unique_ptr<platform::HttpsSession> session) {
+    std::lock_guard guard(lock_);
+    if (session->valid() && idle_.size() < kMaxIdle) idle_.push_back(std::move(session));
+  }
+
+  void Clear() {
+    std::vector<std::unique_ptr<platform::HttpsSession>> closing;
+    {
+      std::lock_guard guard(lock_);
+      closing.swap(idle_);
+    }
+  }
+
+ private:
+  static constexpr std::size_t kMaxIdle = 4;
+  std::mutex lock_;
+  std::vector<std::unique_ptr<platform::HttpsSession>> idle_;
+};
+
+// A pooled handle for the length of one call.
+class SessionLease {
+ public:
+  SessionLease() : session_(SessionPool::Instance().Take()) {}
+  ~SessionLease() { SessionPool::Instance().Give(std::move(session_)); }
+  SessionLease(const SessionLease&) = delete;
+  SessionLease& operator=(const SessionLease&) = delete;
+  platform::HttpsSession& operator*() const { return *session_; }
+
+ private:
+  std::unique_ptr<platform::HttpsSession> session_;
+};
+
 }  // namespace
 
 std::optional<platform::RequestUrl> ReadRequestUrl(std::string_view url) {
@@ -85,8 +141,8 @@ Error ErrorOf(const ApiResponse& response) {
 
 Result<std::unique_ptr<ApiClient>> ApiClient::Open(platform::TransportTimeouts timeouts) {
   // Fail early, as callers expect, when the transport cannot be created.
-  platform::HttpsSession probe(constants::kUserAgent.Reveal(), timeouts, kMaxBodyBytes);
-  if (!probe.valid()) return MakeError(ErrorCode::kInternal, "Session open failed");
+  const SessionLease probe;
+  if (!(*probe).valid()) return MakeError(ErrorCode::kInternal, "Session open failed");
   return std::unique_ptr<ApiClient>(new ApiClient(timeouts));
 }
 
@@ -101,6 +157,10 @@ Result<ApiClient*> ApiClient::Shared() {
     client->DisableProxy();
   }
   return client;
+}
+
+void ApiClient::CloseIdleConnections() {
+  SessionPool::Instance().Clear();
 }
 
 void ApiClient::SetHeader(const std::string& name, const std::string& value) {
@@ -130,8 +190,9 @@ ApiResponse ApiClient::Send(const std::string& method, const std::string& url,
   const bool secure = target->scheme() == "https";
   if (!secure && !IsLoopbackHost(host)) return Failure("HTTPS required");
 
-  // Each call has its own session, so threads never share a transport handle.
-  platform::HttpsSession session(constants::kUserAgent.Reveal(), timeouts_, kMaxBodyBytes);
+  const SessionLease lease;
+  platform::HttpsSession& session = *lease;
+  session.set_timeouts(timeouts_);
   session.set_connection_reuse(reuse_connection_);
   const auto pins_of_host = [host](const std::vector<std::string>& chain) {
     return ChainMatchesPins(host, chain);

@@ -62,10 +62,12 @@ class ApiClient {
   ApiResponse Send(const std::string& method, const std::string& url, const std::string& body,
                    const std::string& contentType);
 
-  // With reuse (the default) the pre-flight and the request share one TLS
-  // connection; both pin checks still run. Process-wide; off only for
-  // measurements.
+  // With reuse (the default) the pre-flight, the request and the calls that
+  // follow, of any client, share one TLS connection; every pin check still
+  // runs, against the pins in force. Process-wide; off only for measurements.
   static void SetConnectionReuse(bool reuse) { reuse_connection_ = reuse; }
+  // Closes the connections kept between calls; the next call opens a new one.
+  static void CloseIdleConnections();
 
  private:
   explicit ApiClient(platform::TransportTimeouts timeouts) : timeouts_(timeouts) {}

@@ -22,10 +22,12 @@ struct TransportTimeouts {
   std::chrono::milliseconds receive{30000};
 };
 
-// Called once per new TLS connection with the public-key hashes (standard
-// Base64 of SHA-256 over the DER SubjectPublicKeyInfo) of the chain that
-// OpenSSL verified, server certificate first. Returning false aborts the
-// handshake before anything is sent.
+// Called with the public-key hashes (standard Base64 of SHA-256 over the DER
+// SubjectPublicKeyInfo) of the chain that OpenSSL verified, server
+// certificate first: during the handshake of a new connection, and again
+// before each request goes out on a connection, new or kept alive, with the
+// chain that connection was made with. Returning false aborts the handshake,
+// or the request, before anything is sent.
 using ChainCheck = std::function<bool(const std::vector<std::string>& chain_pins)>;
 
 struct TransportRequest {
@@ -57,7 +59,8 @@ struct TransportResult {
 // A reusable exchange handle. Consecutive Perform calls on one session may
 // share a kept-alive connection (when allowed); the chain check then applies
 // to the chain of that connection, which was checked when it was made and is
-// checked again for every request on it.
+// checked again for every request on it. Every new connection makes a full
+// handshake (no TLS session resumption, which would skip the verification).
 class HttpsSession {
  public:
   HttpsSession(std::string user_agent, TransportTimeouts timeouts, std::size_t max_body_bytes);
@@ -68,6 +71,7 @@ class HttpsSession {
   bool valid() const;
   // When false, every Perform opens a fresh connection.
   void set_connection_reuse(bool reuse) { reuse_ = reuse; }
+  void set_timeouts(TransportTimeouts timeouts);
 
   TransportResult Perform(const TransportRequest& request);
 
@@ -76,6 +80,11 @@ class HttpsSession {
   std::unique_ptr<Impl> impl_;
   bool reuse_ = true;
 };
+
+// Starts reading the system's trusted roots on a thread of its own, so that
+// the first handshake finds them parsed. Without it, the first handshake
+// reads them itself. They are read once per process either way.
+void PrepareHttps();
 
 // Standard Base64 of SHA-256 over the DER SubjectPublicKeyInfo of each
 // certificate in a PEM file (tests and the local platform use it).

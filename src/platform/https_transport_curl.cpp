@@ -3,10 +3,11 @@
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
+#include <sys/socket.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <map>
+#include <future>
 #include <mutex>
 
 #include "common/text.h"
@@ -54,20 +55,56 @@ std::string SpkiPin(X509* cert) {
 }
 
 // The system's trusted roots, parsed once per process: reading the bundle for
-// every request would cost more than the exchange itself.
-X509_STORE* TrustStore() {
-  static X509_STORE* store = [] {
-    X509_STORE* loaded = X509_STORE_new();
-    if (loaded == nullptr) return loaded;
-    const char* bundle = std::getenv("SSL_CERT_FILE");
-    if (bundle == nullptr) bundle = "/etc/ssl/certs/ca-certificates.crt";
-    if (X509_STORE_load_file(loaded, bundle) != 1 && X509_STORE_set_default_paths(loaded) != 1) {
-      X509_STORE_free(loaded);
-      return static_cast<X509_STORE*>(nullptr);
+// every connection would cost more than the exchange itself.
+X509_STORE* LoadTrustStore() {
+  GlobalInitOnce();
+  X509_STORE* loaded = X509_STORE_new();
+  if (loaded == nullptr) return loaded;
+  const char* bundle = std::getenv("SSL_CERT_FILE");
+  if (bundle == nullptr) bundle = "/etc/ssl/certs/ca-certificates.crt";
+  if (X509_STORE_load_file(loaded, bundle) != 1 && X509_STORE_set_default_paths(loaded) != 1) {
+    X509_STORE_free(loaded);
+    return nullptr;
+  }
+  return loaded;
+}
+
+// The parse runs on a thread of its own from the first call on, so that a
+// caller who starts it early finds it done when the first handshake needs it.
+const std::shared_future<X509_STORE*>& TrustStoreLoad() {
+  static const std::shared_future<X509_STORE*> load = [] {
+    try {
+      return std::async(std::launch::async, &LoadTrustStore).share();
+    } catch (const std::system_error&) {
+      return std::async(std::launch::deferred, &LoadTrustStore).share();  // no thread to spare
     }
-    return loaded;
   }();
-  return store;
+  return load;
+}
+
+X509_STORE* TrustStore() {
+  return TrustStoreLoad().get();
+}
+
+// The public-key hashes of the chain verified when a connection was made,
+// kept on that connection's TLS object: a request on a kept-alive connection
+// is checked against the chain of that very connection, never another's.
+struct VerifiedPins {
+  std::vector<std::string> pins;
+};
+
+void FreeVerifiedPins(void*, void* pointer, CRYPTO_EX_DATA*, int, long, void*) {
+  delete static_cast<VerifiedPins*>(pointer);
+}
+
+int VerifiedPinsIndex() {
+  static const int index = SSL_get_ex_new_index(0, nullptr, nullptr, nullptr, &FreeVerifiedPins);
+  return index;
+}
+
+// Sockets stay out of the programs this process starts.
+curl_socket_t OpenSocket(void*, curlsocktype, curl_sockaddr* address) {
+  return socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
 }
 
 }  // namespace
@@ -83,11 +120,8 @@ struct HttpsSession::Impl {
   std::string body;
   bool too_large = false;
   const ChainCheck* chain_check = nullptr;
+  bool secure = false;
   bool chain_rejected = false;
-  std::string connecting_origin;
-  // Verified chains of the connections this handle made, by origin, so that a
-  // request on a kept-alive connection is checked against that connection's chain.
-  std::map<std::string, std::vector<std::string>> chain_pins_by_origin;
 
   // The send and receive time-outs: the longest the line may stay silent once
   // the connection stands.
@@ -97,10 +131,37 @@ struct HttpsSession::Impl {
   curl_off_t bytes_moved = 0;
   bool idle_timed_out = false;
 
+  bool Checked(const std::vector<std::string>& pins) const {
+    try {
+      return chain_check == nullptr || !*chain_check || (*chain_check)(pins);
+    } catch (...) {
+      return false;  // never let an exception cross the TLS library
+    }
+  }
+
+  // The connection stands, new or kept alive, and nothing is sent yet: the
+  // chain it was made with meets this request's check, against the pins in
+  // force now, or the request never goes out.
+  bool ConnectionPasses() {
+    if (!secure || chain_check == nullptr || !*chain_check) return true;
+    curl_tlssessioninfo* tls = nullptr;
+    if (curl_easy_getinfo(curl.get(), CURLINFO_TLS_SSL_PTR, &tls) != CURLE_OK || tls == nullptr ||
+        tls->backend != CURLSSLBACKEND_OPENSSL || tls->internals == nullptr) {
+      return false;
+    }
+    const auto* verified = static_cast<const VerifiedPins*>(
+        SSL_get_ex_data(static_cast<SSL*>(tls->internals), VerifiedPinsIndex()));
+    return verified != nullptr && Checked(verified->pins);
+  }
+
   static int OnConnected(void* user, char*, char*, int, int) {
     auto* self = static_cast<Impl*>(user);
     self->connected = true;
     self->last_activity = std::chrono::steady_clock::now();
+    if (!self->ConnectionPasses()) {
+      self->chain_rejected = true;
+      return CURL_PREREQFUNC_ABORT;
+    }
     return CURL_PREREQFUNC_OK;
   }
 
@@ -144,25 +205,25 @@ struct HttpsSession::Impl {
     auto* self = static_cast<Impl*>(user);
     const int verified = X509_verify_cert(store);
     if (verified <= 0) return verified;
-    std::vector<std::string> pins;
+    auto pins = std::make_unique<VerifiedPins>();
     STACK_OF(X509)* chain = X509_STORE_CTX_get0_chain(store);
     for (int i = 0; chain != nullptr && i < sk_X509_num(chain); ++i) {
       std::string pin = SpkiPin(sk_X509_value(chain, i));
-      if (!pin.empty()) pins.push_back(std::move(pin));
+      if (!pin.empty()) pins->pins.push_back(std::move(pin));
     }
-    self->chain_pins_by_origin[self->connecting_origin] = pins;
-    bool accepted = true;
-    try {
-      accepted = self->chain_check == nullptr || !*self->chain_check || (*self->chain_check)(pins);
-    } catch (...) {
-      accepted = false;  // never let an exception cross the TLS library
+    const bool accepted = self->Checked(pins->pins);
+    auto* ssl =
+        static_cast<SSL*>(X509_STORE_CTX_get_ex_data(store, SSL_get_ex_data_X509_STORE_CTX_idx()));
+    // A renegotiation replaces the chain the connection was first made with.
+    void* earlier = ssl != nullptr ? SSL_get_ex_data(ssl, VerifiedPinsIndex()) : nullptr;
+    if (accepted && ssl != nullptr && SSL_set_ex_data(ssl, VerifiedPinsIndex(), pins.get()) == 1) {
+      pins.release();  // freed with the connection
+      delete static_cast<VerifiedPins*>(earlier);
+      return 1;
     }
-    if (!accepted) {
-      self->chain_rejected = true;
-      X509_STORE_CTX_set_error(store, X509_V_ERR_APPLICATION_VERIFICATION);
-      return 0;
-    }
-    return 1;
+    self->chain_rejected = !accepted;
+    X509_STORE_CTX_set_error(store, X509_V_ERR_APPLICATION_VERIFICATION);
+    return 0;
   }
 
   static CURLcode OnSslContext(CURL*, void* ssl_ctx, void* user) {
@@ -187,6 +248,10 @@ HttpsSession::HttpsSession(std::string user_agent, TransportTimeouts timeouts,
 
 HttpsSession::~HttpsSession() = default;
 
+void HttpsSession::set_timeouts(TransportTimeouts timeouts) {
+  impl_->timeouts = timeouts;
+}
+
 bool HttpsSession::valid() const {
   return impl_->curl != nullptr;
 }
@@ -202,6 +267,12 @@ TransportResult HttpsSession::Perform(const TransportRequest& request) {
   s.too_large = false;
   s.chain_rejected = false;
   s.chain_check = &request.chain_check;
+  // The check belongs to this request only; the handle outlives it.
+  const struct Forget {
+    Impl& s;
+    ~Forget() { s.chain_check = nullptr; }
+  } forget{s};
+  s.secure = request.url.scheme() == "https";
   s.error_text[0] = '\0';
 
   if (!request.url.handle()) return result;
@@ -211,8 +282,6 @@ TransportResult HttpsSession::Perform(const TransportRequest& request) {
     result.transport_text = "the program is ending";
     return result;
   }
-  const std::string origin = request.url.host() + ":" + std::to_string(request.url.port());
-  s.connecting_origin = origin;
 
   SlistPtr headers;
   bool has_content_type = false;
@@ -249,7 +318,9 @@ TransportResult HttpsSession::Perform(const TransportRequest& request) {
   set(CURLOPT_FOLLOWLOCATION, 0L);
   set(CURLOPT_SSL_VERIFYPEER, 1L);
   set(CURLOPT_SSL_VERIFYHOST, 2L);
-  // A resumed TLS session skips certificate verification, and with it the pin check.
+  // A resumed TLS session skips certificate verification, and with it the pin
+  // check: every new connection makes a full handshake. Kept-alive connections
+  // are what saves the handshakes.
   set(CURLOPT_SSL_SESSIONID_CACHE, 0L);
   // The trusted roots come from the shared store that OnSslContext installs.
   set(CURLOPT_CAINFO, static_cast<const char*>(nullptr));
@@ -258,6 +329,7 @@ TransportResult HttpsSession::Perform(const TransportRequest& request) {
   set(CURLOPT_SSL_CTX_DATA, static_cast<void*>(&s));
   set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
   set(CURLOPT_NOSIGNAL, 1L);
+  set(CURLOPT_OPENSOCKETFUNCTION, &OpenSocket);
   set(CURLOPT_CONNECTTIMEOUT_MS,
       static_cast<long>((s.timeouts.resolve + s.timeouts.connect).count()));
   // Send and receive time-outs: give up when the line stays silent that long.
@@ -295,8 +367,6 @@ TransportResult HttpsSession::Perform(const TransportRequest& request) {
   const CURLcode code = curl_easy_perform(curl);
   long status = 0;
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-  long new_connections = 0;
-  curl_easy_getinfo(curl, CURLINFO_NUM_CONNECTS, &new_connections);
   // A silent line is a time-out, whichever timer noticed it.
   result.transport_code = static_cast<int>(s.idle_timed_out ? CURLE_OPERATION_TIMEDOUT : code);
   result.transport_text = s.idle_timed_out  ? "the line stayed silent past the time-out"
@@ -321,26 +391,14 @@ TransportResult HttpsSession::Perform(const TransportRequest& request) {
     }
     return result;
   }
-  // A kept-alive connection did not run the handshake again: check the chain
-  // that was verified when it was made.
-  const bool secure = request.url.scheme() == "https";
-  if (secure && new_connections == 0 && request.chain_check) {
-    const auto known = s.chain_pins_by_origin.find(origin);
-    bool accepted = false;
-    try {
-      accepted = known != s.chain_pins_by_origin.end() && request.chain_check(known->second);
-    } catch (...) {
-      accepted = false;
-    }
-    if (!accepted) {
-      result.outcome = TransportResult::Outcome::kChainRejected;
-      return result;
-    }
-  }
   result.outcome = TransportResult::Outcome::kOk;
   result.status = status;
   result.body = std::move(s.body);
   return result;
+}
+
+void PrepareHttps() {
+  (void)TrustStoreLoad();
 }
 
 std::vector<std::string> PinsOfPemChain(const std::string& pem_path) {

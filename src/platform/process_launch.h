@@ -1,8 +1,6 @@
 // Starting other programs.
 #pragma once
 
-#include <chrono>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,11 +13,6 @@ bool LaunchDetached(const std::vector<std::string>& argv);
 
 // Opens a URL or file with the desktop's default handler (xdg-open).
 bool OpenWithDefaultHandler(const std::string& target);
-
-// Runs a program and waits for it at most `timeout` (then kills it). Its exit
-// status, or nothing when it could not start, timed out or died by a signal.
-std::optional<int> RunAndWait(const std::vector<std::string>& argv,
-                              std::chrono::milliseconds timeout);
 
 // Full path of a program found in PATH; empty when there is none.
 std::string FindProgram(const std::string& name);

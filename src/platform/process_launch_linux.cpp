@@ -1,9 +1,4 @@
 #include <glib.h>
-#include <signal.h>
-#include <sys/wait.h>
-
-#include <cerrno>
-#include <thread>
 
 #include "platform/process_launch.h"
 
@@ -43,36 +38,6 @@ bool LaunchDetached(const std::vector<std::string>& argv) {
 
 bool OpenWithDefaultHandler(const std::string& target) {
   return LaunchDetached({"xdg-open", target});
-}
-
-std::optional<int> RunAndWait(const std::vector<std::string>& argv,
-                              std::chrono::milliseconds timeout) {
-  if (argv.empty() || argv.front().empty()) return std::nullopt;
-  std::vector<char*> raw = ArgvOf(argv);
-  const auto flags = static_cast<GSpawnFlags>(
-      G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD | G_SPAWN_STDOUT_TO_DEV_NULL |
-      G_SPAWN_STDERR_TO_DEV_NULL | G_SPAWN_STDIN_FROM_DEV_NULL);
-  GPid pid = 0;
-  GError* error = nullptr;
-  if (!g_spawn_async(nullptr, raw.data(), nullptr, flags, nullptr, nullptr, &pid, &error)) {
-    if (error != nullptr) g_error_free(error);
-    return std::nullopt;
-  }
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  int status = 0;
-  for (;;) {
-    const pid_t done = waitpid(pid, &status, WNOHANG);
-    if (done == pid) break;
-    if (done < 0 && errno != EINTR) return std::nullopt;
-    if (std::chrono::steady_clock::now() >= deadline) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      return std::nullopt;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  if (!WIFEXITED(status)) return std::nullopt;
-  return WEXITSTATUS(status);
 }
 
 std::string FindProgram(const std::string& name) {

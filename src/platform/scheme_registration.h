@@ -1,7 +1,8 @@
 // Registration of the program as the desktop's handler of its URL scheme: a
 // desktop entry in the user's applications folder, the default handler entry
 // in the user's mimeapps.list, and the application icon in the user's hicolor
-// icon theme. Always rewritten in place; nothing is deleted.
+// icon theme. A file is written only when it does not already hold what it
+// should; nothing is deleted.
 #pragma once
 
 #include <string>
@@ -20,8 +21,11 @@ struct SchemeRegistration {
   std::vector<std::pair<int, std::string>> iconFiles;
 };
 
-// 1 when the desktop entry was written, 0 when it could not be. The default
-// handler entry, the icons and the desktop database refresh are best effort.
+// 1 when the desktop entry is in place (written now or already current), 0
+// when it could not be written. The default handler entry, the icons and the
+// desktop database refresh are best effort; the refresh runs only after a new
+// entry, or when the handler cache lacks it, and is started without waiting
+// for it.
 int RegisterUrlScheme(const SchemeRegistration& registration);
 
 // File name of the desktop entry: scheme + ".desktop".

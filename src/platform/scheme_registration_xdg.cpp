@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "platform/process_launch.h"
@@ -55,11 +56,12 @@ std::string EscapeValue(std::string_view text) {
   return out;
 }
 
-std::string ReadWholeFile(const fs::path& path) {
+std::optional<std::string> ReadWholeFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) return {};
+  if (!in) return std::nullopt;
   std::ostringstream text;
   text << in.rdbuf();
+  if (in.bad()) return std::nullopt;
   return text.str();
 }
 
@@ -87,11 +89,43 @@ bool WriteFileReplacing(const fs::path& path, std::string_view text) {
   return true;
 }
 
+enum class Written { kAlreadyThere, kWritten, kFailed };
+
+// A file left alone when it already holds exactly the text: an unchanged
+// registration costs a read, not a write.
+Written WriteFileIfDifferent(const fs::path& path, std::string_view text) {
+  if (ReadWholeFile(path) == text) return Written::kAlreadyThere;
+  return WriteFileReplacing(path, text) ? Written::kWritten : Written::kFailed;
+}
+
 std::string_view Trimmed(std::string_view line) {
   const auto first = line.find_first_not_of(" \t\r");
   if (first == std::string_view::npos) return {};
   const auto last = line.find_last_not_of(" \t\r");
   return line.substr(first, last - first + 1);
+}
+
+// Whether the desktop's handler cache (mimeinfo.cache, written by
+// update-desktop-database) lists the entry for the MIME type.
+bool CacheListsHandler(const fs::path& applications, std::string_view mimeType,
+                       std::string_view desktopId) {
+  const std::optional<std::string> cache = ReadWholeFile(applications / "mimeinfo.cache");
+  if (!cache) return false;
+  const std::string key = std::string(mimeType) + "=";
+  std::string_view rest = *cache;
+  while (!rest.empty()) {
+    const std::size_t end = rest.find('\n');
+    const std::string_view line = Trimmed(rest.substr(0, end));
+    rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 1);
+    if (!line.starts_with(key)) continue;
+    std::string_view ids = line.substr(key.size());
+    while (!ids.empty()) {
+      const std::size_t semicolon = ids.find(';');
+      if (ids.substr(0, semicolon) == desktopId) return true;
+      ids = semicolon == std::string_view::npos ? std::string_view{} : ids.substr(semicolon + 1);
+    }
+  }
+  return false;
 }
 
 }  // namespace
@@ -180,31 +214,46 @@ int RegisterUrlScheme(const SchemeRegistration& registration) {
   if (data_home.empty()) return 0;
   const fs::path applications = data_home / "applications";
   const std::string entry_id = DesktopEntryId(registration.scheme);
-  if (!WriteFileReplacing(applications / entry_id, DesktopEntryText(registration))) return 0;
+  const std::string mime_type = "x-scheme-handler/" + registration.scheme;
+  const Written entry =
+      WriteFileIfDifferent(applications / entry_id, DesktopEntryText(registration));
+  if (entry == Written::kFailed) return 0;
 
   const fs::path config_home = XdgFolder("XDG_CONFIG_HOME", ".config");
   if (!config_home.empty()) {
     const fs::path mimeapps = config_home / "mimeapps.list";
-    WriteFileReplacing(mimeapps,
-                       WithDefaultHandler(ReadWholeFile(mimeapps),
-                                          "x-scheme-handler/" + registration.scheme, entry_id));
+    const std::optional<std::string> current = ReadWholeFile(mimeapps);
+    std::error_code error;
+    // A list that exists but cannot be read is left alone: replacing it
+    // would drop the user's other defaults.
+    const bool missing =
+        !current && fs::symlink_status(mimeapps, error).type() == fs::file_type::not_found;
+    if (current || missing) {
+      const std::string text = current.value_or("");
+      const std::string updated = WithDefaultHandler(text, mime_type, entry_id);
+      if (updated != text) WriteFileReplacing(mimeapps, updated);
+    }
   }
 
   if (!registration.iconName.empty()) {
     for (const auto& [size, source] : registration.iconFiles) {
+      const std::optional<std::string> icon = ReadWholeFile(source);
+      if (!icon) continue;
       const std::string folder = std::to_string(size) + "x" + std::to_string(size);
-      const fs::path target =
-          data_home / "icons" / "hicolor" / folder / "apps" / (registration.iconName + ".png");
-      std::error_code error;
-      fs::create_directories(target.parent_path(), error);
-      fs::copy_file(source, target, fs::copy_options::overwrite_existing, error);
+      WriteFileIfDifferent(
+          data_home / "icons" / "hicolor" / folder / "apps" / (registration.iconName + ".png"),
+          *icon);
     }
   }
 
-  // Keeps the handler cache in step where the tool exists; a failure only
-  // means the desktop reads the entries itself.
-  const std::string refresh = FindProgram("update-desktop-database");
-  if (!refresh.empty()) RunAndWait({refresh, applications.string()}, std::chrono::seconds(5));
+  // Keeps the handler cache in step where the tool exists: after a new entry,
+  // or when the cache lacks it (a refresh that never finished). Started and
+  // left to run on its own; a failure only means the desktop reads the
+  // entries itself.
+  if (entry == Written::kWritten || !CacheListsHandler(applications, mime_type, entry_id)) {
+    const std::string refresh = FindProgram("update-desktop-database");
+    if (!refresh.empty()) LaunchDetached({refresh, applications.string()});
+  }
   return 1;
 }
 

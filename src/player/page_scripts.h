@@ -1,6 +1,7 @@
-// The scripts added to every document of the two windows. The fixed ones are
-// built in from scripts/*.js; the watermark and the direct-page wrapper are
-// assembled around a text.
+// The scripts added to every document of the two windows; those shown over
+// the whole window (loader, toolbar, watermark, print button) act in the top
+// document only. The fixed ones are built in from scripts/*.js; the watermark
+// and the direct-page wrapper are assembled around a text.
 #pragma once
 
 #include <string>

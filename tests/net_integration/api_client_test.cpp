@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <set>
 
 #include "common/app_context.h"
 #include "diag/interception_dialog.h"
@@ -281,17 +282,49 @@ TEST_F(ApiClientTest, AnswerStallingAfterItsFirstBytesHitsTheIdleTimeOut) {
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(4500));
 }
 
-TEST_F(ApiClientTest, ConnectionReuseKeepsBothChecks) {
+// The connections the requests logged from `first` on came over, by the
+// client's port.
+std::set<int> ConnectionsSince(std::size_t first) {
+  const auto log = ReadRequestLog(SandboxLogPath());
+  std::set<int> ports;
+  for (std::size_t i = first; i < log.size(); ++i) ports.insert(log[i]["remote_port"].get<int>());
+  return ports;
+}
+
+TEST_F(ApiClientTest, CallsOfAnyClientShareOneConnection) {
   for (bool reuse : {true, false}) {
-    const auto client = Opened();
     ApiClient::SetConnectionReuse(reuse);
     const std::size_t before = LoggedRequests();
-    EXPECT_TRUE(client->Get(std::string(kPlatform) + "/echo-headers").success);
+    EXPECT_TRUE(Opened()->Get(std::string(kPlatform) + "/echo-headers").success);
+    EXPECT_TRUE(
+        Shared().Put(std::string(kPlatform) + "/echo-headers", "a=1", "text/plain").success);
     const auto log = ReadRequestLog(SandboxLogPath());
-    ASSERT_EQ(log.size(), before + 2);
+    ASSERT_EQ(log.size(), before + 4);
     EXPECT_EQ(log[before]["method"], "HEAD");
+    EXPECT_EQ(log[before + 2]["method"], "HEAD");
+    EXPECT_EQ(ConnectionsSince(before).size(), reuse ? 1u : 4u) << "reuse " << reuse;
   }
   ApiClient::SetConnectionReuse(true);
+}
+
+// A kept-alive connection was checked against the pins in force when it was
+// made; a request on it is checked again against the pins in force now,
+// before anything is sent.
+TEST_F(ApiClientTest, KeptAliveConnectionMeetsThePinsInForceNow) {
+  const std::string url = std::string(kUnpinned) + "/echo-headers";
+  ASSERT_TRUE(Shared().Get(url).success);
+  const std::size_t before = LoggedRequests();
+  auto pins = DefaultPins();
+  pins.push_back({"unpinned.example", {"AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA="}});
+  PinStore::Instance().SetPins(pins);
+  const ApiResponse response = Shared().Get(url);
+  EXPECT_EQ(response.error,
+            "Pre-flight SSL Pin validation FAILED for files.unpinned.example. MITM Attack "
+            "Prevented!");
+  EXPECT_EQ(LoggedRequests(), before);
+  // And with the rule gone again, the host is reachable as before.
+  PinStore::Instance().SetPins(DefaultPins());
+  EXPECT_TRUE(Shared().Get(url).success);
 }
 
 }  // namespace

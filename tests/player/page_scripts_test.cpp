@@ -26,19 +26,23 @@ TEST(PageScripts, FixedScriptsRunOncePerDocument) {
     std::string_view script;
     const char* flag;
     const char* id;
+    bool topDocumentOnly;
   } cases[] = {
-      {LoaderScript(), "_mivoraLoaderAdded", "'mivora-full-loader'"},
-      {PrintRedirectScript(), "_mivoraPrintBlockAdded", "'requestPrint'"},
-      {NavToolbarScript(), "_mivoraNavAdded", "'mivora-nav-container'"},
-      {watermark, "_mivoraWatermarkAdded", "'mivora-watermark'"},
-      {PrintButtonScript(), "_mivoraPrintBtnAdded", "'mivora-print-btn'"},
+      {LoaderScript(), "_mivoraLoaderAdded", "'mivora-full-loader'", true},
+      {PrintRedirectScript(), "_mivoraPrintBlockAdded", "'requestPrint'", false},
+      {NavToolbarScript(), "_mivoraNavAdded", "'mivora-nav-container'", true},
+      {watermark, "_mivoraWatermarkAdded", "'mivora-watermark'", true},
+      {PrintButtonScript(), "_mivoraPrintBtnAdded", "'mivora-print-btn'", true},
   };
   for (const auto& c : cases) {
-    // An arrow function run at once, whose first statements test and set the flag.
+    // An arrow function run at once, whose first statements test and set the
+    // flag; in a frame, those shown over the whole window stop before it.
     const std::size_t start = c.script.find("(() => {");
     ASSERT_NE(start, std::string_view::npos) << c.flag;
-    const std::string guard = std::string("(() => {\n  if (window.") + c.flag +
-                              ") return;\n  window." + c.flag + " = true;\n";
+    const std::string guard = std::string("(() => {\n") +
+                              (c.topDocumentOnly ? "  if (window.top !== window) return;\n" : "") +
+                              "  if (window." + c.flag + ") return;\n  window." + c.flag +
+                              " = true;\n";
     EXPECT_EQ(c.script.substr(start, guard.size()), guard) << c.flag;
     EXPECT_NE(c.script.rfind("})();"), std::string_view::npos) << c.flag;
     EXPECT_NE(c.script.find(c.id), std::string_view::npos) << c.flag;

@@ -2,9 +2,9 @@
 # Runs inside tools/sandbox/run-in-sandbox.sh. tavrin opened with minted links
 # shows the content in the frame window: the platform sees, in order, the pin
 # list, the early version check, the content request and the version check
-# against the link's server, then the content itself requested by the web
-# view with the identification headers; the window is brought up with its
-# title; closing it ends tavrin with 0.
+# against the link's server, all over one connection, then the content
+# itself requested by the web view with the identification headers; the
+# window is brought up with its title; closing it ends tavrin with 0.
 source "$(dirname "$0")/shell_test_lib.sh"
 
 start_session
@@ -31,6 +31,10 @@ wait_for_request '.method == "GET" and .path == "/content/sample-lesson.pdf"' 60
 order="$(jq -r -s '[.[] | select(.method != "HEAD") | .path] | join(" ")' "$TAVRIN_PLATFORM_LOG")"
 expected="/pins /api/desktop/version/latest.json /api/desktop/content-links/resolve/data /api/desktop/app-version/latest /content/sample-lesson.pdf"
 [[ "$order" == "$expected"* ]] || fail "request order: $order"
+# All of them, pre-flights included, came over one connection.
+connections="$(jq -s '(map(.path) | index("/api/desktop/app-version/latest")) as $last
+  | [.[0:$last + 1][] | .remote_port] | unique | length' "$TAVRIN_PLATFORM_LOG")"
+[[ "$connections" == 1 ]] || fail "the start-up's platform calls used $connections connections"
 # The content came through the web view as a platform request.
 jq -e -s 'any(.[]; .path == "/content/sample-lesson.pdf" and .headers["x-desktop-app"] == "1"
             and .headers["x-desktop-key"] != null and .headers["x-mivora-shell"] != null

@@ -1,13 +1,22 @@
 #include <glib.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -95,6 +104,143 @@ TEST(SchemeRegistrationTest, DefaultHandlerKeepsOtherLines) {
     EXPECT_EQ(once, after) << before;
     EXPECT_EQ(WithDefaultHandler(once, type, "corvela.desktop"), once) << "not idempotent";
   }
+}
+
+// Sets environment variables for one test and puts the old values back.
+class ScopedEnvironment {
+ public:
+  void Set(const std::string& name, const std::string& value) {
+    if (!saved_.contains(name)) {
+      const char* old = std::getenv(name.c_str());
+      saved_[name] = old != nullptr ? std::optional<std::string>(old) : std::nullopt;
+    }
+    setenv(name.c_str(), value.c_str(), 1);
+  }
+  ~ScopedEnvironment() {
+    for (const auto& [name, value] : saved_) {
+      if (value) {
+        setenv(name.c_str(), value->c_str(), 1);
+      } else {
+        unsetenv(name.c_str());
+      }
+    }
+  }
+
+ private:
+  std::map<std::string, std::optional<std::string>> saved_;
+};
+
+std::string TextOf(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// What tells a rewrite apart: a file replaced by a rename has a new inode.
+std::pair<ino_t, std::int64_t> Stamp(const std::filesystem::path& path) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) return {0, 0};
+  return {st.st_ino, std::int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec};
+}
+
+bool WaitUntil(const std::function<bool()>& condition) {
+  for (int i = 0; i < 200 && !condition(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return condition();
+}
+
+// No child left to reap, running or ended: the refresh was started detached.
+bool NoChildren() {
+  return waitpid(-1, nullptr, WNOHANG) == -1 && errno == ECHILD;
+}
+
+TEST(SchemeRegistrationTest, WritesAndRefreshesOnlyWhatChanged) {
+  gchar* tool = g_find_program_in_path("update-desktop-database");
+  if (tool == nullptr) GTEST_SKIP() << "update-desktop-database is not installed";
+  const std::string real_tool = tool;
+  g_free(tool);
+
+  char pattern[] = "/tmp/scheme-registration-test.XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::filesystem::path root = pattern;
+  // The real refresh, behind a wrapper that notes which registration started it.
+  std::filesystem::create_directories(root / "bin");
+  const std::filesystem::path runs = root / "runs";
+  std::ofstream(root / "bin" / "update-desktop-database")
+      << "#!/bin/sh\necho \"$REGISTRATION\" >> '" << runs.string() << "'\nexec '" << real_tool
+      << "' \"$@\"\n";
+  std::filesystem::permissions(root / "bin" / "update-desktop-database",
+                               std::filesystem::perms::owner_all);
+  std::ofstream(root / "icon16.png") << "sixteen";
+  std::ofstream(root / "icon32.png") << "thirty-two";
+
+  ScopedEnvironment environment;
+  environment.Set("XDG_DATA_HOME", (root / "data").string());
+  environment.Set("XDG_CONFIG_HOME", (root / "config").string());
+  environment.Set("PATH", (root / "bin").string() + ":" + std::getenv("PATH"));
+
+  SchemeRegistration registration;
+  registration.scheme = "corvela";
+  registration.description = "Mivora Desktop Player";
+  registration.executablePath = "/opt/tavrin/bin/tavrin";
+  registration.iconName = "tavrin";
+  registration.iconFiles = {{16, (root / "icon16.png").string()},
+                            {32, (root / "icon32.png").string()}};
+  const std::filesystem::path applications = root / "data" / "applications";
+  const std::filesystem::path entry = applications / "corvela.desktop";
+  const std::filesystem::path mimeapps = root / "config" / "mimeapps.list";
+  const std::filesystem::path icon16 = root / "data/icons/hicolor/16x16/apps/tavrin.png";
+  const std::filesystem::path icon32 = root / "data/icons/hicolor/32x32/apps/tavrin.png";
+  const std::vector<std::filesystem::path> files = {entry, mimeapps, icon16, icon32};
+  const auto stamps = [&] {
+    std::vector<std::pair<ino_t, std::int64_t>> all;
+    for (const auto& file : files) all.push_back(Stamp(file));
+    return all;
+  };
+  const auto cached = [&] {
+    return TextOf(applications / "mimeinfo.cache")
+               .find("x-scheme-handler/corvela=corvela.desktop;") != std::string::npos;
+  };
+
+  environment.Set("REGISTRATION", "first");
+  ASSERT_EQ(RegisterUrlScheme(registration), 1);
+  EXPECT_TRUE(NoChildren());
+  EXPECT_EQ(TextOf(entry), DesktopEntryText(registration));
+  EXPECT_EQ(TextOf(mimeapps), "[Default Applications]\nx-scheme-handler/corvela=corvela.desktop\n");
+  EXPECT_EQ(TextOf(icon16), "sixteen");
+  EXPECT_EQ(TextOf(icon32), "thirty-two");
+  ASSERT_TRUE(WaitUntil(cached)) << TextOf(runs);
+
+  // Nothing changed: nothing is written and nothing runs.
+  const auto before = stamps();
+  environment.Set("REGISTRATION", "unchanged");
+  ASSERT_EQ(RegisterUrlScheme(registration), 1);
+  EXPECT_TRUE(NoChildren());
+  EXPECT_EQ(stamps(), before);
+
+  // The program moved, another program took the default and one icon
+  // changed: those three files are written, the other icon is left alone,
+  // and the new entry is refreshed once.
+  registration.executablePath = "/home/learner/Apps/tavrin/bin/tavrin";
+  std::ofstream(mimeapps) << "[Default Applications]\nx-scheme-handler/corvela=other.desktop\n";
+  std::ofstream(root / "icon32.png") << "thirty-two, redrawn";
+  const auto edited = stamps();
+  environment.Set("REGISTRATION", "moved");
+  ASSERT_EQ(RegisterUrlScheme(registration), 1);
+  EXPECT_TRUE(NoChildren());
+  const auto after = stamps();
+  EXPECT_NE(after[0], edited[0]);
+  EXPECT_NE(after[1], edited[1]);
+  EXPECT_EQ(after[2], edited[2]);
+  EXPECT_NE(after[3], edited[3]);
+  EXPECT_EQ(TextOf(entry), DesktopEntryText(registration));
+  EXPECT_EQ(TextOf(mimeapps), "[Default Applications]\nx-scheme-handler/corvela=corvela.desktop\n");
+  EXPECT_EQ(TextOf(icon32), "thirty-two, redrawn");
+  EXPECT_TRUE(WaitUntil([&] { return TextOf(runs) == "first\nmoved\n"; })) << TextOf(runs);
+
+  std::filesystem::remove_all(root);
 }
 
 class InstanceLockTest : public ::testing::Test {

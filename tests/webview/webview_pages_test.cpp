@@ -48,10 +48,11 @@ TEST_P(FramesTest, BridgeScriptsMessagesAndHeadersInEveryFrame) {
   const std::string main = std::string(kLesson) + "?in=main-" + c.kind + "#frames";
   probe->Send("navigate " + main);
 
-  // Bridge first, then the window's scripts, in the page and in its frame.
-  const std::string state = " bridge=true loader=true print=true";
-  Expect(*probe, "message frame top " + main + state);
-  Expect(*probe, "message frame sub " + std::string(kLesson) + "?in=frame" + state);
+  // Bridge first, then the window's scripts: in the page, and in its frame
+  // the print redirection without the loader, which only the page shows.
+  Expect(*probe, "message frame top " + main + " bridge=true loader=true print=true");
+  Expect(*probe, "message frame sub " + std::string(kLesson) +
+                     "?in=frame bridge=true loader=false print=true");
   // window.print() of the page reaches the host instead of a print dialog.
   Expect(*probe, "message requestPrint");
   // The unpinned picture has its answer (counted below).
@@ -99,6 +100,30 @@ TEST_P(FramesTest, BridgeScriptsMessagesAndHeadersInEveryFrame) {
 INSTANTIATE_TEST_SUITE_P(Kinds, FramesTest,
                          ::testing::Values(KindCase{"player", false}, KindCase{"init", true}),
                          [](const auto& info) { return std::string(info.param.kind); });
+
+TEST_F(WebViewPagesTest, WindowScriptsShowInTheTopDocumentOnly) {
+  auto probe = Start({"--api-base", "https://learn.mivora.example", "--page-scripts", "--toolbar",
+                      "--watermark", "Learner 1042 - المتعلم 1042", "--script",
+                      PagePath("window_scripts.js")});
+  probe->Send("navigate " + std::string(kLesson) + "?in=scripts");
+  // The page has the loader (its spinner turning until the page has loaded),
+  // the toolbar, the watermark and the print button; a frame from another
+  // site only the print redirection.
+  const std::string page =
+      "flags=Loader,PrintBlock,Nav,Watermark,PrintBtn "
+      "ids=mivora-full-loader,mivora-nav-container,mivora-print-btn,mivora-watermark";
+  Expect(*probe, "message scripts top ready " + page + " spinning=1");
+  Expect(*probe, "message scripts sub ready flags=PrintBlock ids= spinning=0");
+  Expect(*probe, "message scripts sub loaded flags=PrintBlock ids= spinning=0");
+  Expect(*probe, "message scripts top loaded " + page + " spinning=0");
+  // The watermark's text shows where a window-sized turned box would put it,
+  // short or wrapped, from a box only the text's size that takes no input.
+  Expect(*probe,
+         "message watermark place=same long=same lines=true "
+         "looks=fixed 0.15 rgb(255, 0, 0) 700 2147483646 none -30 3 small=true input=passes "
+         "readded=mivora-watermark,mivora-print-btn");
+  EXPECT_EQ(probe->Finish(), 0);
+}
 
 TEST_F(WebViewPagesTest, RefusedRequestsNeverReachTheNetwork) {
   const LogMark mark;

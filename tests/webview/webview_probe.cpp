@@ -4,7 +4,8 @@
 //
 //   webview_probe [--kind player|init] [--api-base URL]
 //                 [--content-url URL --content-type TYPE] [--data-suffix S]
-//                 [--platform-pins] [--page-scripts] [--script FILE]...
+//                 [--platform-pins] [--page-scripts] [--watermark TEXT] [--toolbar]
+//                 [--script FILE]...
 //                 [--cancel-containing TEXT] [--mock-media] [--offline-page]
 //
 // Commands: navigate URL | html FILE | post JSON | back | reload | close | quit
@@ -17,6 +18,7 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -43,6 +45,8 @@ struct Options {
   std::string dataSuffix = "Tavrin/WebViewProbe";
   bool platformPins = false;
   bool pageScripts = false;
+  std::optional<std::string> watermark;  // the PDF content's scripts, with this text
+  bool toolbar = false;                  // the init window's toolbar
   std::vector<std::string> scripts;
   std::string cancelContaining;
   bool mockMedia = false;
@@ -160,6 +164,10 @@ bool ParseOptions(int argc, char** argv, Options& options) {
       options.platformPins = true;
     } else if (flag == "--page-scripts") {
       options.pageScripts = true;
+    } else if (flag == "--watermark") {
+      options.watermark = value();
+    } else if (flag == "--toolbar") {
+      options.toolbar = true;
     } else if (flag == "--script") {
       options.scripts.push_back(value());
     } else if (flag == "--cancel-containing") {
@@ -238,6 +246,11 @@ int main(int argc, char** argv) {
   if (options.pageScripts) {
     host.AddScriptOnDocumentCreated(std::string(tavrin::LoaderScript()));
     host.AddScriptOnDocumentCreated(std::string(tavrin::PrintRedirectScript()));
+  }
+  if (options.toolbar) host.AddScriptOnDocumentCreated(std::string(tavrin::NavToolbarScript()));
+  if (options.watermark) {
+    host.AddScriptOnDocumentCreated(tavrin::WatermarkScript(*options.watermark));
+    host.AddScriptOnDocumentCreated(std::string(tavrin::PrintButtonScript()));
   }
   for (const std::string& script : options.scripts) {
     host.AddScriptOnDocumentCreated(ReadFile(script));

@@ -2,8 +2,9 @@
 // pin-list load, early version check, link resolution (content request),
 // second version check. Run inside the platform sandbox with a minted link:
 //   run-in-sandbox.sh tavrin-resolve-bench "$(tavrin-platform mint ...)"
-// Prints the median of several rounds per phase, with and without reuse of the
-// pre-flight's TLS connection for the request.
+// Prints the median of several rounds per phase: with one TLS connection for
+// all calls of a round (each round opens its own, as a start-up does), and
+// with a fresh connection for every request.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -39,6 +40,7 @@ struct Round {
 bool RunRound(const std::string& link, Round& round) {
   using namespace tavrin;
   PinStore::Instance().SetPins(DefaultPins());
+  ApiClient::CloseIdleConnections();
   auto start = Clock::now();
   const Result<void> pins = LoadDynamicPins();
   round.pins = Ms(Clock::now() - start);
@@ -86,7 +88,7 @@ int main(int argc, char** argv) {
       total.push_back(round.total());
     }
     std::printf("%-22s %8.1fms %8.1fms %8.1fms %8.1fms %8.1fms\n",
-                reuse ? "reused for request" : "fresh per request", Median(pins), Median(early),
+                reuse ? "one for all calls" : "fresh per request", Median(pins), Median(early),
                 Median(resolve), Median(second), Median(total));
   }
   return 0;

@@ -74,7 +74,9 @@ nlohmann::json LogLine(const char* scheme, const httplib::Request& raw,
                          {"headers", HeadersToJson(request.headers)},
                          {"body", request.body},
                          {"status", status},
-                         {"remote", raw.remote_addr}};
+                         {"remote", raw.remote_addr},
+                         // The client's port names the connection a request came on.
+                         {"remote_port", raw.remote_port}};
   line["received_ns"] = receivedNs;
   return line;
 }
@@ -226,6 +228,10 @@ int RunServe(const ServeOptions& options) {
   // acknowledgements hold every answer back by tens of milliseconds.
   https.set_tcp_nodelay(true);
   http.set_tcp_nodelay(true);
+  // As many requests per connection as a production server allows, not the
+  // library's five.
+  https.set_keep_alive_max_count(100);
+  http.set_keep_alive_max_count(100);
   const Handler handler(options, routes, log);
   handler.Install(https, "https");
   if (!https.bind_to_port(options.address, options.port)) {

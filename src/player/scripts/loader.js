@@ -1,20 +1,36 @@
-// Full-window loading overlay of the player. It fades out on the window's load
-// event, and after 5 s at the latest for pages whose load event never comes.
+// Full-window loading overlay of the player, in the top document only: it
+// covers the frames too. It fades out on the window's load event, and after
+// 5 s at the latest for pages whose load event never comes.
 (() => {
+  if (window.top !== window) return;
   if (window._mivoraLoaderAdded) return;
   window._mivoraLoaderAdded = true;
 
   const LOADER_ID = 'mivora-full-loader';
+  const SPIN = 'mivora-spin 1s linear infinite';
+  let spinner = null;
+  let over = false;
+
+  // The spinner turns only while someone can see it: not in a hidden window,
+  // not while the overlay fades, not once it is gone.
+  const spinWhenVisible = () => {
+    if (spinner) spinner.style.animation = document.hidden ? 'none' : SPIN;
+  };
 
   const fadeOut = () => {
+    over = true;
     const loader = document.getElementById(LOADER_ID);
     if (!loader) return;
+    document.removeEventListener('visibilitychange', spinWhenVisible);
+    if (spinner) spinner.style.animation = 'none';
+    spinner = null;
     loader.style.opacity = '0';
     setTimeout(() => loader.remove(), 500);
   };
 
   const addLoader = () => {
-    if (document.getElementById(LOADER_ID)) return;
+    // A page still parsing after 5 s is not covered any more.
+    if (over || document.getElementById(LOADER_ID)) return;
     const parent = document.body || document.documentElement;
     if (!parent) return;
 
@@ -25,11 +41,12 @@
       'z-index:2147483647;display:flex;flex-direction:column;justify-content:center;' +
       'align-items:center;transition:opacity 0.5s ease-out;';
 
-    const spinner = document.createElement('div');
+    spinner = document.createElement('div');
     spinner.style.cssText =
       'width:60px;height:60px;border:6px solid rgba(255,255,255,0.2);' +
-      'border-top-color:#3498db;border-radius:50%;' +
-      'animation:mivora-spin 1s linear infinite;margin-bottom:20px;';
+      'border-top-color:#3498db;border-radius:50%;margin-bottom:20px;';
+    spinWhenVisible();
+    document.addEventListener('visibilitychange', spinWhenVisible);
 
     const text = document.createElement('div');
     text.style.cssText = 'color:#fff;font-family:sans-serif;font-size:20px;text-align:center;';

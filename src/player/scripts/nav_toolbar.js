@@ -1,7 +1,10 @@
 // Floating navigation toolbar of the init window: Home, Back, Reload and
 // Fullscreen, draggable by the user, with its position kept in localStorage.
-// A light loading overlay covers every page change.
+// A light loading overlay covers every page change. Top document only: a
+// toolbar in every frame would be clutter whose buttons the program never
+// hears, and the print redirection already swallows Ctrl+O in every frame.
 (() => {
+  if (window.top !== window) return;
   if (window._mivoraNavAdded) return;
   window._mivoraNavAdded = true;
 

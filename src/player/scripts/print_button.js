@@ -1,6 +1,10 @@
-// Floating print button over PDF content; a click asks the program to print.
-// A page that removes the button gets it back at its next DOM change.
+// Floating print button over PDF content, in the top document only: it
+// floats over the frames too, and a frame's own would lie under it (the
+// engine's PDF viewer) or not reach the program at all. A click asks the
+// program to print. A page that removes the button gets it back at its next
+// DOM change.
 (() => {
+  if (window.top !== window) return;
   if (window._mivoraPrintBtnAdded) return;
   window._mivoraPrintBtnAdded = true;
 

@@ -1,7 +1,9 @@
-// Watermark over PDF content. The program puts the escaped watermark text in
-// place of the placeholder literal below; a page that removes the watermark
-// gets it back at its next DOM change.
+// Watermark over PDF content, in the top document only: it lies over the
+// frames too, and one more in a frame would darken it. The program puts the
+// escaped watermark text in place of the placeholder literal below; a page
+// that removes the watermark gets it back at its next DOM change.
 (() => {
+  if (window.top !== window) return;
   if (window._mivoraWatermarkAdded) return;
   window._mivoraWatermarkAdded = true;
 
@@ -15,10 +17,14 @@
     const mark = document.createElement('div');
     mark.id = WATERMARK_ID;
     mark.textContent = watermarkText;
+    // As large as its text, centred on the window and turned about its own
+    // centre: the text lands where a window-sized box would centre it, while
+    // the engine keeps a layer only the text's size, not a turned copy of the
+    // whole window. Long texts wrap at the window's width.
     mark.style.cssText =
-      'position:fixed;top:0;left:0;width:100%;height:100%;pointer-events:none;' +
-      'z-index:2147483646;opacity:0.15;display:flex;align-items:center;' +
-      'justify-content:center;font-size:3vw;color:red;transform:rotate(-30deg);' +
+      'position:fixed;top:50%;left:50%;width:max-content;max-width:100%;' +
+      'pointer-events:none;z-index:2147483646;opacity:0.15;font-size:3vw;color:red;' +
+      'transform:translate(-50%,-50%) rotate(-30deg);' +
       'font-family:Arial,sans-serif;font-weight:bold;';
     parent.appendChild(mark);
   };

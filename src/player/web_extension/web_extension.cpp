@@ -12,6 +12,7 @@
 
 #include "net/pin_store.h"
 #include "net/pinning.h"
+#include "platform/https_transport.h"
 #include "platform/web_extension_protocol.h"
 #include "player/web_extension/page_policy.h"
 
@@ -159,6 +160,8 @@ void Start(WebKitWebExtension* extension, GVariant* userData) {
   g_extension = extension;
   std::optional<StartData> start = UnpackStartData(userData);
   if (start) {
+    // The first pre-flight of a page host finds the trusted roots read.
+    platform::PrepareHttps();
     PinStore::Instance().SetPins(start->pins);
     g_policy = new PagePolicy(std::move(*start), PreflightHost);
   }
