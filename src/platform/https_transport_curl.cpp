@@ -71,8 +71,12 @@ X509_STORE* LoadTrustStore() {
 
 // The parse runs on a thread of its own from the first call on, so that a
 // caller who starts it early finds it done when the first handshake needs it.
+// The library is set up on the calling thread first: its clean-up at exit is
+// then registered before this future, so it runs after the future has waited
+// for the parse, never under a parse still running.
 const std::shared_future<X509_STORE*>& TrustStoreLoad() {
   static const std::shared_future<X509_STORE*> load = [] {
+    GlobalInitOnce();
     try {
       return std::async(std::launch::async, &LoadTrustStore).share();
     } catch (const std::system_error&) {
