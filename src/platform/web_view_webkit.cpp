@@ -318,16 +318,6 @@ WebKitWebView* WebKitViewOf(WebViewHost& host) {
 
 namespace webkit {
 
-void HostState::StartupProgress(bool policyReady, bool blankLoaded, bool rulesReady) {
-  if (!Initializing()) return;
-  attempt->policyReady = attempt->policyReady || policyReady;
-  attempt->blankLoaded = attempt->blankLoaded || blankLoaded;
-  attempt->rulesReady = attempt->rulesReady || rulesReady;
-  if (attempt->policyReady && attempt->blankLoaded && attempt->rulesReady) {
-    CompleteAttempt(0, "Complete");
-  }
-}
-
 void HostState::CompleteAttempt(std::int32_t hr, const char* stage) {
   if (attempt == nullptr || attempt->completed) return;
   attempt->completed = true;

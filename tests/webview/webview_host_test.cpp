@@ -192,6 +192,14 @@ TEST_F(WebViewHostTest, CloseWaitsForTheWebProcesses) {
       host->Initialize(Container(), "Tavrin/WebView2Data", Pages(WindowKind::kPlayer));
   ASSERT_TRUE(started) << started.error().status;
   EXPECT_TRUE(host->IsReady());
+  EXPECT_TRUE(StartedSince(before).empty()) << "a web process starts with the first page";
+  // The page is shown once its process's extension has said it took its
+  // start data: only then is the process known to Close.
+  bool loaded = false;
+  host->onNavigationCompleted = [&loaded](bool, NavigationError) { loaded = true; };
+  host->NavigateToString("<p>lesson</p>");
+  for (int i = 0; i < 3000 && !loaded; ++i) g_main_context_iteration(nullptr, TRUE);
+  ASSERT_TRUE(loaded);
   EXPECT_FALSE(StartedSince(before).empty()) << "the engine's web process runs";
   host->Close(5000);
   EXPECT_FALSE(host->IsReady());
