@@ -204,13 +204,22 @@ int RunApplication(const std::vector<std::string>& args) {
     // The frame window paints its loading text while the link is processed.
     std::unique_ptr<platform::TopLevelWindow> frame =
         windows.CreateTopLevelWindow(PlayerWindow::kWidth, PlayerWindow::kHeight, "TavrinWindow");
-    if (frame) platform::DrainPendingEvents();
+    if (frame) {
+      platform::DrainPendingEvents();
+      // The browser comes up meanwhile; it shows nothing and requests
+      // nothing before the player takes it over.
+      windows.PrepareEngine(*frame);
+    }
 
     const LinkResult<void> parsed = ParseSchemeArgs(link, app);
     if (StopRequested()) return EndForStop();
-    if (!parsed) return ReportLinkFailure(parsed.error());
+    if (!parsed) {
+      windows.DiscardEngine();
+      return ReportLinkFailure(parsed.error());
+    }
 
     const VersionInfo second = CheckVersion(app, app.ApiBaseUrl());
+    if (second.hasUpdate) windows.DiscardEngine();
     if (HandOverToUpdate(second)) return 0;
     if (StopRequested()) return EndForStop();
     BenchMark("link-resolved");

@@ -102,8 +102,7 @@ bool StartEngine(HostState& state, const std::string& folder, std::int32_t& hr,
   } else {
     gtk_container_add(GTK_CONTAINER(parent), GTK_WIDGET(state.view));
   }
-  gtk_widget_show(GTK_WIDGET(state.view));
-  // No page yet: the engine starts a web process with the first load, whose
+  // Shown once the host is up. No page yet: the engine starts a web process with the first load, whose
   // extension has its policy from the start data before any request.
   return true;
 }
