@@ -102,8 +102,8 @@ bool StartEngine(HostState& state, const std::string& folder, std::int32_t& hr,
   } else {
     gtk_container_add(GTK_CONTAINER(parent), GTK_WIDGET(state.view));
   }
-  // Shown once the host is up. No page yet: the engine starts a web process with the first load, whose
-  // extension has its policy from the start data before any request.
+  // Shown once the host is up. No page yet: the engine starts a web process with the first load,
+  // whose extension has its policy from the start data before any request.
   return true;
 }
 

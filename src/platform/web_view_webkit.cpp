@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <memory>
-#include <optional>
 #include <nlohmann/json.hpp>
+#include <optional>
 
 #include "platform/web_view_gtk.h"
 
