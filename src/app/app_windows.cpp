@@ -52,14 +52,14 @@ std::unique_ptr<platform::TopLevelWindow> AppWindows::CreateTopLevelWindow(
   return window;
 }
 
-void AppWindows::PrepareEngine(platform::TopLevelWindow& frame) {
+void AppWindows::PrepareEngine(platform::TopLevelWindow& frame, WebView::PageSetup pages) {
   if (prepared_ || player_) return;
   prepared_ = parts_.newHost();
   BenchMark("engine-start");
   // The pin table is final by now; the API base and the content come with
   // the link, before any web process starts.
   prepared_->Prepare(static_cast<WebView::NativeContainer*>(frame.NativeContainer()),
-                     PlayerWindow::kUserDataFolder, PageSetupFor(WindowKind::kPlayer));
+                     PlayerWindow::kUserDataFolder, std::move(pages));
 }
 
 void AppWindows::DiscardEngine() {

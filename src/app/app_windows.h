@@ -41,7 +41,8 @@ class AppWindows {
 
   // Begins bringing the player's browser up in the frame window while the
   // link is read, unseen; OpenPlayer takes it over.
-  void PrepareEngine(platform::TopLevelWindow& frame);
+  // pages: the player's, with the pin table in force.
+  void PrepareEngine(platform::TopLevelWindow& frame, WebView::PageSetup pages);
   // The link led nowhere: the prepared browser goes, never shown.
   void DiscardEngine();
 
