@@ -234,7 +234,13 @@ int RunApplication(const std::vector<std::string>& args) {
     // until it is done.
     WebView::PageSetup early_pages = PageSetupFor(WindowKind::kPlayer);
     LinkAnswers answers;
-    std::thread reader([&answers, &link, &app] { answers = ReadLink(link, app); });
+    std::thread reader([&answers, &link, &app] {
+      try {
+        answers = ReadLink(link, app);
+      } catch (...) {
+        answers.parsed = FailureOfException(std::current_exception());
+      }
+    });
     if (frame) windows.PrepareEngine(*frame, std::move(early_pages));
     reader.join();
 
