@@ -52,16 +52,35 @@ std::unique_ptr<platform::TopLevelWindow> AppWindows::CreateTopLevelWindow(
   return window;
 }
 
+void AppWindows::PrepareEngine(platform::TopLevelWindow& frame, WebView::PageSetup pages) {
+  if (prepared_ || player_) return;
+  prepared_ = parts_.newHost();
+  BenchMark("engine-start");
+  // The pin table is final by now; the API base and the content come with
+  // the link, before any web process starts.
+  prepared_->Prepare(static_cast<WebView::NativeContainer*>(frame.NativeContainer()),
+                     PlayerWindow::kUserDataFolder, std::move(pages));
+}
+
+void AppWindows::DiscardEngine() {
+  if (!prepared_) return;
+  prepared_->Close(0);
+  prepared_.reset();
+}
+
 bool AppWindows::OpenPlayer(std::unique_ptr<platform::TopLevelWindow> frame) {
   if (!frame) return false;
   const AppContext& app = AppContext::Instance();
   PlayerContent content{app.contentUrl, app.contentType, app.watermarkText, app.directPageScript,
                         app.displayName};
-  player_ = std::make_unique<PlayerWindow>(std::move(frame), parts_.newHost(), std::move(content));
+  std::unique_ptr<WebView::WebViewHost> host = std::move(prepared_);
+  if (!host) {
+    host = parts_.newHost();
+    BenchMark("engine-start");
+  }
+  player_ = std::make_unique<PlayerWindow>(std::move(frame), std::move(host), std::move(content));
   SetMainWindow(&player_->Window());
-  WebView::PageSetup pages = PageSetupFor(WindowKind::kPlayer);
-  BenchMark("engine-start");
-  return player_->Start(PlayerWindow::kUserDataFolder, std::move(pages));
+  return player_->Start(PlayerWindow::kUserDataFolder, PageSetupFor(WindowKind::kPlayer));
 }
 
 bool AppWindows::OpenInitScreen(bool playerModeProcess) {
@@ -77,6 +96,7 @@ bool AppWindows::OpenInitScreen(bool playerModeProcess) {
 }
 
 void AppWindows::ShutdownHosts() {
+  if (prepared_) prepared_->Close(0);
   if (player_) player_->CloseHost();
   if (init_) init_->CloseHost();
 }

@@ -39,6 +39,13 @@ class AppWindows {
   std::unique_ptr<platform::TopLevelWindow> CreateTopLevelWindow(int width, int height,
                                                                  const std::string& role);
 
+  // Begins bringing the player's browser up in the frame window while the
+  // link is read, unseen; OpenPlayer takes it over.
+  // pages: the player's, with the pin table in force.
+  void PrepareEngine(platform::TopLevelWindow& frame, WebView::PageSetup pages);
+  // The link led nowhere: the prepared browser goes, never shown.
+  void DiscardEngine();
+
   // Fills the frame window with the player for the content the link named.
   // False when the player cannot be created (start-up exits with code 1).
   bool OpenPlayer(std::unique_ptr<platform::TopLevelWindow> frame);
@@ -68,6 +75,7 @@ class AppWindows {
 
   Parts parts_;
   platform::TopLevelWindow* main_ = nullptr;
+  std::unique_ptr<WebView::WebViewHost> prepared_;
   std::unique_ptr<PlayerWindow> player_;
   std::unique_ptr<InitScreen> init_;
 };

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <thread>
 
 #include "app/app_windows.h"
 #include "app/bench_trace.h"
@@ -12,6 +13,7 @@
 #include "app/shell_assets.h"
 #include "app/stop_signals.h"
 #include "app/update_flow.h"
+#include "app/web_host_setup.h"
 #include "common/app_context.h"
 #include "diag/diagnostic_code.h"
 #include "diag/diagnostic_dialog.h"
@@ -98,11 +100,31 @@ void EndIfIntercepted(const Result<T>& result) {
 }
 
 // The platform's answer on the current version; without one, no update.
-VersionInfo CheckVersion(const AppContext& app, const std::string& apiBaseUrl) {
-  const Result<VersionInfo> checked =
-      CheckAppVersion(CurrentVersionNumber(app.version), apiBaseUrl);
+VersionInfo VersionOf(const Result<VersionInfo>& checked) {
   EndIfIntercepted(checked);
   return checked.value_or(VersionInfo{});
+}
+
+VersionInfo CheckVersion(const AppContext& app, const std::string& apiBaseUrl) {
+  return VersionOf(CheckAppVersion(CurrentVersionNumber(app.version), apiBaseUrl));
+}
+
+// The link's content and the version check against its server, as the
+// platform answered them. Nothing here shows anything or ends the program.
+struct LinkAnswers {
+  LinkResult<void> parsed;
+  Result<VersionInfo> version = VersionInfo{};
+};
+
+LinkAnswers ReadLink(const std::string& link, AppContext& app) {
+  LinkAnswers answers{ParseSchemeArgs(link, app)};
+  if (!answers.parsed || StopRequested()) return answers;
+  try {
+    answers.version = CheckAppVersion(CurrentVersionNumber(app.version), app.ApiBaseUrl());
+  } catch (...) {
+    // No answer: no update.
+  }
+  return answers;
 }
 
 // A link that could not be read: the platform's message in a box (exit code
@@ -206,11 +228,30 @@ int RunApplication(const std::vector<std::string>& args) {
         windows.CreateTopLevelWindow(PlayerWindow::kWidth, PlayerWindow::kHeight, "TavrinWindow");
     if (frame) platform::DrainPendingEvents();
 
-    const LinkResult<void> parsed = ParseSchemeArgs(link, app);
-    if (StopRequested()) return EndForStop();
-    if (!parsed) return ReportLinkFailure(parsed.error());
+    // The link is read on a thread of its own while the player's browser
+    // comes up here; the browser shows nothing and requests nothing before
+    // the player takes it over. The application record is the reader's
+    // until it is done.
+    WebView::PageSetup early_pages = PageSetupFor(WindowKind::kPlayer);
+    LinkAnswers answers;
+    std::thread reader([&answers, &link, &app] {
+      try {
+        answers = ReadLink(link, app);
+      } catch (...) {
+        answers.parsed = FailureOfException(std::current_exception());
+      }
+    });
+    if (frame) windows.PrepareEngine(*frame, std::move(early_pages));
+    reader.join();
 
-    const VersionInfo second = CheckVersion(app, app.ApiBaseUrl());
+    if (StopRequested()) return EndForStop();
+    if (!answers.parsed) {
+      windows.DiscardEngine();
+      return ReportLinkFailure(answers.parsed.error());
+    }
+
+    const VersionInfo second = VersionOf(answers.version);
+    if (second.hasUpdate) windows.DiscardEngine();
     if (HandOverToUpdate(second)) return 0;
     if (StopRequested()) return EndForStop();
     BenchMark("link-resolved");

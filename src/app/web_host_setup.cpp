@@ -33,7 +33,9 @@ WebView::PageSetup PageSetupFor(WindowKind kind) {
     start.contentUrl = app.contentUrl;
     start.contentType = app.contentType;
   }
-  start.pins = PinStore::Instance().Entries();
+  PinStore::Snapshot pins = PinStore::Instance().Take();
+  start.pins = std::move(pins.table);
+  start.validated = std::move(pins.validated);
   pages.contentRules = PageContentRules(start.pins);
   return pages;
 }

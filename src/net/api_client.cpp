@@ -7,6 +7,7 @@
 #include "common/text.h"
 #include "net/host_rules.h"
 #include "net/interception.h"
+#include "net/pin_store.h"
 #include "net/pinning.h"
 #include "platform/device_identity.h"
 
@@ -200,6 +201,8 @@ ApiResponse ApiClient::Send(const std::string& method, const std::string& url,
 
   if (secure) {
     if (!session.valid()) return Failure("SSL pre-flight connection failed");
+    PinStore& pins = PinStore::Instance();
+    const std::uint64_t table = pins.Generation();
     platform::TransportRequest preflight(target->Root());
     preflight.method = "HEAD";
     preflight.chain_check = pins_of_host;
@@ -215,6 +218,8 @@ ApiResponse ApiClient::Send(const std::string& method, const std::string& url,
       }
       return refused;
     }
+    // The web processes get this origin as checked, under this table.
+    pins.MarkValidated(PinStore::ValidationKey(host, target->port()), table);
   }
   if (!session.valid()) return Failure("Connect failed");
 

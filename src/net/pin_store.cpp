@@ -14,12 +14,11 @@ PinStore& PinStore::Instance() {
 }
 
 void PinStore::SetPins(std::vector<PinEntry> entries) {
-  {
-    std::unique_lock lock(table_lock_);
-    table_ = std::move(entries);
-  }
+  std::unique_lock table_lock(table_lock_);
+  table_ = std::move(entries);
   std::unique_lock lock(validated_lock_);
   validated_hosts_.clear();
+  ++generation_;
 }
 
 std::optional<PinEntry> PinStore::FindPins(std::string_view host) const {
@@ -48,6 +47,16 @@ bool PinStore::IsValidated(std::string_view key) const {
 void PinStore::MarkValidated(std::string key) {
   std::unique_lock lock(validated_lock_);
   validated_hosts_.insert(std::move(key));
+}
+
+std::uint64_t PinStore::Generation() const {
+  std::shared_lock lock(validated_lock_);
+  return generation_;
+}
+
+void PinStore::MarkValidated(std::string key, std::uint64_t generation) {
+  std::unique_lock lock(validated_lock_);
+  if (generation == generation_) validated_hosts_.insert(std::move(key));
 }
 
 std::string PinStore::ValidationKey(std::string_view host, std::uint16_t port) {
@@ -95,6 +104,12 @@ std::optional<std::vector<PinEntry>> ParsePinList(std::string_view body) {
 std::vector<PinEntry> PinStore::Entries() const {
   std::shared_lock lock(table_lock_);
   return table_;
+}
+
+PinStore::Snapshot PinStore::Take() const {
+  std::shared_lock table_lock(table_lock_);
+  std::shared_lock lock(validated_lock_);
+  return {table_, {validated_hosts_.begin(), validated_hosts_.end()}};
 }
 
 }  // namespace tavrin

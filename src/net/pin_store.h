@@ -14,10 +14,11 @@
 
 namespace tavrin {
 
-// The table and the validated set have a reader/writer lock each, and no
-// operation holds both: the network check (which looks rules up and then
-// marks the origin) runs on resource-request threads alongside request-layer
-// validations.
+// The table and the validated set have a reader/writer lock each; only
+// SetPins and Snapshot hold both (table first), so a snapshot never pairs a
+// table with origins validated under another. The network check (which
+// looks rules up and then marks the origin) runs on resource-request threads
+// alongside request-layer validations.
 class PinStore {
  public:
   // The process-wide store, created on first use and never destroyed.
@@ -36,12 +37,24 @@ class PinStore {
   // "." + S (earlier entry among equals); otherwise nothing.
   std::optional<PinEntry> FindPins(std::string_view host) const;
 
-  // A copy of the whole table (handed to the web processes at their start).
+  // A copy of the whole table.
   std::vector<PinEntry> Entries() const;
+
+  // The table with the origins validated under it (handed to the web
+  // processes, which then need not check those origins again).
+  struct Snapshot {
+    std::vector<PinEntry> table;
+    std::vector<std::string> validated;
+  };
+  Snapshot Take() const;
 
   // Keys are ValidationKey(host, port).
   bool IsValidated(std::string_view key) const;
   void MarkValidated(std::string key);
+  // Counts the tables installed; a check started under one table marks its
+  // origin only while that table is still in force.
+  std::uint64_t Generation() const;
+  void MarkValidated(std::string key, std::uint64_t generation);
 
   // host + ":" + port in decimal.
   static std::string ValidationKey(std::string_view host, std::uint16_t port);
@@ -52,6 +65,7 @@ class PinStore {
 
   mutable std::shared_mutex validated_lock_;
   std::set<std::string, std::less<>> validated_hosts_;
+  std::uint64_t generation_ = 0;  // guarded by validated_lock_
 };
 
 // The built-in table: one entry, built fresh on every call.

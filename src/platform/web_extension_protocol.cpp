@@ -18,10 +18,15 @@ GVariant* PackStartData(const StartData& data) {
     for (const std::string& pin : entry.pins) g_variant_builder_add(&hashes, "s", pin.c_str());
     g_variant_builder_add(&pins, "(sas)", entry.scope.c_str(), &hashes);
   }
+  GVariantBuilder validated;
+  g_variant_builder_init(&validated, G_VARIANT_TYPE("as"));
+  for (const std::string& origin : data.validated) {
+    g_variant_builder_add(&validated, "s", origin.c_str());
+  }
   return g_variant_new(kStartDataType,
                        data.window == WindowKind::kInit ? kInitWindow : kPlayerWindow,
                        data.apiBaseUrl.c_str(), data.deviceKey.c_str(), data.deviceName.c_str(),
-                       data.contentUrl.c_str(), data.contentType.c_str(), &pins);
+                       data.contentUrl.c_str(), data.contentType.c_str(), &pins, &validated);
 }
 
 std::optional<StartData> UnpackStartData(GVariant* value) {
@@ -35,8 +40,9 @@ std::optional<StartData> UnpackStartData(GVariant* value) {
   g_autofree gchar* content_url = nullptr;
   g_autofree gchar* content_type = nullptr;
   GVariantIter* pins = nullptr;
+  GVariantIter* validated = nullptr;
   g_variant_get(value, kStartDataType, &window, &base, &key, &name, &content_url, &content_type,
-                &pins);
+                &pins, &validated);
   StartData data;
   data.apiBaseUrl = base;
   data.deviceKey = key;
@@ -59,6 +65,12 @@ std::optional<StartData> UnpackStartData(GVariant* value) {
     data.pins.push_back(std::move(entry));
   }
   g_variant_iter_free(pins);
+  gchar* origin = nullptr;
+  while (g_variant_iter_next(validated, "s", &origin)) {
+    data.validated.emplace_back(origin);
+    g_free(origin);
+  }
+  g_variant_iter_free(validated);
 
   if (window == kPlayerWindow) {
     data.window = WindowKind::kPlayer;

@@ -47,7 +47,7 @@ inline constexpr char kRefusedNavigation[] = "tavrin-refused:navigation";
 inline constexpr char kRefusedUnreachable[] = "tavrin-refused:unreachable";
 inline constexpr char kRefusedLocal[] = "tavrin-refused:local";
 
-inline constexpr char kStartDataType[] = "(usssssa(sas))";
+inline constexpr char kStartDataType[] = "(usssssa(sas)as)";
 
 // A new floating GVariant of type kStartDataType.
 GVariant* PackStartData(const StartData& data);

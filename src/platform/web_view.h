@@ -125,6 +125,15 @@ class WebViewHost {
                                                        const std::string& userDataSuffix,
                                                        PageSetup pages, int maxAttempts = 1) = 0;
 
+  // Begins bringing the browser up while the program still learns what the
+  // pages need: the engine objects and the content rules for these pages'
+  // pin table, nothing shown, no web process, no request. Initialize with
+  // the same parent and folder takes it over (it starts afresh when the
+  // content rules differ, or when this failed); Close discards it. Does not
+  // wait.
+  virtual void Prepare(NativeContainer* /*parent*/, const std::string& /*userDataSuffix*/,
+                       PageSetup /*pages*/) {}
+
   // Orderly shutdown: the view goes away and the web processes get up to
   // timeoutMs to exit (the main loop runs meanwhile). Runs once.
   virtual void Close(unsigned timeoutMs) = 0;

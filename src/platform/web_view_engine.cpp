@@ -26,7 +26,7 @@ void CompileRules(HostState& state, const std::string& folder) {
                           return;
                         }
                         webkit_user_content_manager_add_filter(target->content, filter);
-                        target->StartupProgress(false, false, true);
+                        target->CompleteAttempt(0, "Complete");
                       });
 }
 
@@ -102,14 +102,20 @@ bool StartEngine(HostState& state, const std::string& folder, std::int32_t& hr,
   } else {
     gtk_container_add(GTK_CONTAINER(parent), GTK_WIDGET(state.view));
   }
-  gtk_widget_show(GTK_WIDGET(state.view));
-  webkit_web_view_load_uri(state.view, "about:blank");
+  // Shown once the host is up. No page yet: the engine starts a web process with the first load,
+  // whose extension has its policy from the start data before any request.
   return true;
 }
 
 void ReleaseEngine(HostState& state) {
   for (const guint id : state.pendingSources) g_source_remove(id);
   state.pendingSources.clear();
+  for (WebKitPolicyDecision* decision : state.heldNavigations) {
+    webkit_policy_decision_ignore(decision);
+    g_object_unref(decision);
+  }
+  state.heldNavigations.clear();
+  state.policyConfirmed = state.policyRefused = false;
   if (state.rulesCompilation != nullptr) {
     g_cancellable_cancel(state.rulesCompilation);
     g_object_unref(state.rulesCompilation);

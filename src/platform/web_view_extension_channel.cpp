@@ -50,11 +50,15 @@ void OnReady(HostState& state, WebKitUserMessage* message) {
   gboolean accepted = FALSE;
   g_variant_get(parameters, "(ub)", &pid, &accepted);
   if (pid > 0) state.webProcesses.insert(static_cast<pid_t>(pid));
-  if (accepted) {
-    state.StartupProgress(true, false);
+  // One process without its policy refuses all its requests; none is trusted
+  // after that.
+  if (accepted && !state.policyRefused) {
+    state.policyConfirmed = true;
   } else {
-    state.CompleteAttempt(kFailed, "CreateEnvironmentCallback");
+    state.policyConfirmed = false;
+    state.policyRefused = true;
   }
+  DecideHeldNavigations(state);
 }
 
 gboolean OnExtensionMessage(WebKitWebContext* /*context*/, WebKitUserMessage* message,

@@ -35,6 +35,14 @@ void ShowOfflinePage(HostState& state, const std::string& uri) {
 }
 
 gboolean DecideNavigation(HostState& state, WebKitPolicyDecision* decision) {
+  if (state.policyRefused) {
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
+  if (!state.policyConfirmed) {
+    state.heldNavigations.push_back(WEBKIT_POLICY_DECISION(g_object_ref(decision)));
+    return TRUE;
+  }
   WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
       WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
@@ -56,6 +64,11 @@ gboolean DecideNavigation(HostState& state, WebKitPolicyDecision* decision) {
   if (!cancel) return FALSE;
   webkit_policy_decision_ignore(decision);
   return TRUE;
+}
+
+// Decides a navigation that returned FALSE (the engine's default) itself.
+void DecideHeld(HostState& state, WebKitPolicyDecision* decision) {
+  if (!DecideNavigation(state, decision)) webkit_policy_decision_use(decision);
 }
 
 gboolean DecideResponse(HostState& state, WebKitPolicyDecision* decision) {
@@ -119,7 +132,7 @@ void OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
       // A network process the engine started again (after one ended).
       if (!state->Initializing()) WatchNetworkProcess(*state);
     } else if (event == WEBKIT_LOAD_FINISHED && state->Initializing()) {
-      state->StartupProgress(false, true);
+      // Not the window's: nothing loads before the host is up.
     } else if (event == WEBKIT_LOAD_FINISHED && state->localPageShown) {
       // The program's own page is no navigation of the window's.
       state->loadFailed = false;
@@ -262,6 +275,19 @@ void OnParentDestroyed(GtkWidget* /*widget*/, gpointer data) {
 }
 
 }  // namespace
+
+void DecideHeldNavigations(HostState& state) {
+  std::vector<WebKitPolicyDecision*> held = std::move(state.heldNavigations);
+  state.heldNavigations.clear();
+  for (WebKitPolicyDecision* decision : held) {
+    try {
+      DecideHeld(state, decision);
+    } catch (...) {
+      webkit_policy_decision_ignore(decision);
+    }
+    g_object_unref(decision);
+  }
+}
 
 void ConnectViewSignals(HostState& state) {
   WebKitWebView* view = state.view;

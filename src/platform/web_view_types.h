@@ -37,6 +37,9 @@ struct StartData {
   std::string contentType;
   // The pin table that page hosts are checked against.
   std::vector<PinEntry> pins;
+  // Origins ("host:port") that passed their pin check under exactly that
+  // table in the program's process: not checked again.
+  std::vector<std::string> validated;
 
   bool operator==(const StartData&) const = default;
 };

@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 
 #include "platform/web_view_gtk.h"
 
@@ -74,6 +76,8 @@ class WebKitHost final : public WebViewHost {
 
   StartResult Initialize(NativeContainer* parent, const std::string& userDataSuffix,
                          PageSetup pages, int maxAttempts) override;
+  void Prepare(NativeContainer* parent, const std::string& userDataSuffix,
+               PageSetup pages) override;
   void Close(unsigned timeoutMs) override;
   void Navigate(const std::string& url, const std::vector<RequestHeader>& headers) override;
   void NavigateToString(const std::string& html) override;
@@ -93,8 +97,22 @@ class WebKitHost final : public WebViewHost {
   // One attempt in a prepared folder: the engine comes up, or the attempt
   // records the stage it ended at and its code.
   void RunAttempt(const std::string& folder, webkit::Attempt& attempt);
+  // Waits for an attempt whose engine has started.
+  void AwaitAttempt(webkit::Attempt& attempt);
+  // The prepared engine, taken over when it serves these pages; otherwise
+  // it is discarded. Nothing when there was none or it failed.
+  std::optional<StartResult> TakePrepared(GtkWidget* parent, const std::string& userDataSuffix,
+                                          PageSetup& pages);
 
   HostState state_;
+  // What Prepare started.
+  struct Prepared {
+    GtkWidget* parent = nullptr;
+    std::string suffix;
+    std::string folder;
+    webkit::Attempt attempt;
+  };
+  std::unique_ptr<Prepared> prepared_;
 };
 
 void WebKitHost::RunAttempt(const std::string& folder, webkit::Attempt& attempt) {
@@ -113,6 +131,11 @@ void WebKitHost::RunAttempt(const std::string& folder, webkit::Attempt& attempt)
     attempt.stage = stage;
     return;
   }
+  AwaitAttempt(attempt);
+}
+
+void WebKitHost::AwaitAttempt(webkit::Attempt& attempt) {
+  HostState& d = state_;
   attempt.loop = g_main_loop_new(nullptr, FALSE);
   const guint timer = g_timeout_add_seconds(
       kStartTimeoutSeconds,
@@ -130,9 +153,86 @@ void WebKitHost::RunAttempt(const std::string& folder, webkit::Attempt& attempt)
   attempt.loop = nullptr;
 }
 
+void WebKitHost::Prepare(NativeContainer* parent, const std::string& userDataSuffix,
+                         PageSetup pages) {
+  HostState& d = state_;
+  auto* widget = reinterpret_cast<GtkWidget*>(parent);
+  if (d.view != nullptr || prepared_ || widget == nullptr || !GTK_IS_CONTAINER(widget) ||
+      userDataSuffix.empty()) {
+    return;
+  }
+  d.closed = false;
+  d.pages = std::move(pages);
+  auto prepared = std::make_unique<Prepared>();
+  prepared->parent = widget;
+  prepared->suffix = userDataSuffix;
+  prepared->folder = webkit::AttemptFolders(webkit::BaseDataFolder(userDataSuffix)).ForAttempt(0);
+  const char* folder_stage = nullptr;
+  if (webkit::PrepareDataFolder(prepared->folder, folder_stage) != 0) return;
+  webkit::WatchParent(d, widget);
+  std::int32_t hr = kFailed;
+  const char* stage = "Pending";
+  // The attempt stays current, so the content rules complete it.
+  d.attempt = &prepared->attempt;
+  if (!webkit::StartEngine(d, prepared->folder, hr, stage)) {
+    d.attempt = nullptr;
+    Close(0);
+    d.closed = false;
+    return;
+  }
+  prepared_ = std::move(prepared);
+}
+
+std::optional<StartResult> WebKitHost::TakePrepared(GtkWidget* parent,
+                                                    const std::string& userDataSuffix,
+                                                    PageSetup& pages) {
+  if (!prepared_) return std::nullopt;
+  HostState& d = state_;
+  std::unique_ptr<Prepared> prepared = std::move(prepared_);
+  const auto discard = [&d, this](unsigned timeoutMs) {
+    Close(timeoutMs);
+    d.attempt = nullptr;
+  };
+  // The content rules were compiled for the pin table then: another table
+  // needs other rules.
+  if (d.view == nullptr || prepared->parent != parent || prepared->suffix != userDataSuffix ||
+      pages.contentRules != d.pages.contentRules ||
+      (prepared->attempt.completed && prepared->attempt.hr < 0)) {
+    discard(0);
+    d.closed = false;
+    return std::nullopt;
+  }
+  // No web process has started yet: the first one gets these pages' start
+  // data.
+  d.pages = std::move(pages);
+  d.attempt = &prepared->attempt;
+  if (!prepared->attempt.completed) AwaitAttempt(prepared->attempt);
+  d.attempt = nullptr;
+  if (prepared->attempt.hr >= 0 && d.view != nullptr) {
+    return "WebView2 initialized with " + RuntimeText() + "; userData=" + prepared->folder;
+  }
+  if (prepared->attempt.hr == kAborted) {
+    AttemptRecord record;
+    record.Failed(kAborted, prepared->attempt.stage, prepared->folder);
+    discard(5000);
+    return record.ToFailure(RuntimeText());
+  }
+  discard(0);
+  d.closed = false;
+  return std::nullopt;
+}
+
 StartResult WebKitHost::Initialize(NativeContainer* parent, const std::string& userDataSuffix,
                                    PageSetup pages, int maxAttempts) {
   HostState& d = state_;
+  if (std::optional<StartResult> taken =
+          TakePrepared(reinterpret_cast<GtkWidget*>(parent), userDataSuffix, pages)) {
+    if (*taken) {
+      gtk_widget_show(GTK_WIDGET(d.view));
+      webkit::WatchNetworkProcess(d);
+    }
+    return std::move(*taken);
+  }
   // A host brought up before is shut down first.
   if (d.view != nullptr) Close(5000);
   d.closed = false;
@@ -163,6 +263,7 @@ StartResult WebKitHost::Initialize(NativeContainer* parent, const std::string& u
     d.attempt = nullptr;
 
     if (attempt.hr >= 0 && d.view != nullptr) {
+      gtk_widget_show(GTK_WIDGET(d.view));
       webkit::WatchNetworkProcess(d);
       return "WebView2 initialized with " + runtime + "; userData=" + folder;
     }
@@ -184,6 +285,10 @@ void WebKitHost::Close(unsigned timeoutMs) {
   // Closed from a handler that ran inside Initialize's wait (the window went
   // away): that attempt ends here, so Initialize can return.
   d.CompleteAttempt(kAborted, "ApplicationQuitDuringInitialization");
+  if (prepared_) {
+    if (d.attempt == &prepared_->attempt) d.attempt = nullptr;
+    prepared_.reset();
+  }
   const std::set<pid_t> pids = std::move(d.webProcesses);
   d.webProcesses.clear();
   webkit::StopWatchingNetworkProcess(d);
@@ -317,16 +422,6 @@ WebKitWebView* WebKitViewOf(WebViewHost& host) {
 }
 
 namespace webkit {
-
-void HostState::StartupProgress(bool policyReady, bool blankLoaded, bool rulesReady) {
-  if (!Initializing()) return;
-  attempt->policyReady = attempt->policyReady || policyReady;
-  attempt->blankLoaded = attempt->blankLoaded || blankLoaded;
-  attempt->rulesReady = attempt->rulesReady || rulesReady;
-  if (attempt->policyReady && attempt->blankLoaded && attempt->rulesReady) {
-    CompleteAttempt(0, "Complete");
-  }
-}
 
 void HostState::CompleteAttempt(std::int32_t hr, const char* stage) {
   if (attempt == nullptr || attempt->completed) return;

@@ -23,18 +23,15 @@
 
 namespace tavrin::WebView::webkit {
 
-// One start-up attempt. The engine starts a web process with the first load:
-// an empty page is loaded, and the attempt succeeds once the extension in
-// that process took its start data, the page is there and the content rules
-// are in place.
+// One start-up attempt: it succeeds once the view is there and the content
+// rules are in place. The engine starts a web process only with the first
+// load, and that load waits for the extension's word (see
+// HostState::policyConfirmed).
 struct Attempt {
   bool completed = false;
   std::int32_t hr = kPending;
   std::string stage = "Pending";
   GMainLoop* loop = nullptr;
-  bool policyReady = false;
-  bool blankLoaded = false;
-  bool rulesReady = false;
 };
 
 // A host's engine objects and state.
@@ -77,6 +74,15 @@ struct HostState {
 
   Attempt* attempt = nullptr;
 
+  // A web process's extension said it took its start data (its policy is in
+  // force), or that it could not. Until one has, main-frame navigations are
+  // held: a web process whose extension did not load would police nothing.
+  // The word normally comes before the first navigation's decision, on the
+  // same channel.
+  bool policyConfirmed = false;
+  bool policyRefused = false;
+  std::vector<WebKitPolicyDecision*> heldNavigations;  // our references
+
   // The main frame's current load.
   bool loadFailed = false;
   NavigationError loadError = NavigationError::kNone;
@@ -84,7 +90,6 @@ struct HostState {
   // While an attempt runs, the view's events belong to its empty page and
   // are not passed on.
   bool Initializing() const { return attempt != nullptr && !attempt->completed; }
-  void StartupProgress(bool policyReady, bool blankLoaded, bool rulesReady = false);
   void CompleteAttempt(std::int32_t hr, const char* stage);
   // Runs fn on the main loop soon, unless the host closes first.
   void Later(std::function<void(HostState&)> fn);
@@ -108,6 +113,9 @@ void ListenToPageMessages(HostState& state);
 
 // web_view_signals.cpp
 void ConnectViewSignals(HostState& state);
+// The extension's word came (policyConfirmed or policyRefused set): the held
+// navigations are decided now.
+void DecideHeldNavigations(HostState& state);
 // Follows the parent container: once it is destroyed, an attempt under way
 // ends and a running host lets go of the engine.
 void WatchParent(HostState& state, GtkWidget* parent);

@@ -61,6 +61,18 @@ TEST(PinStore, SetPinsForgetsValidatedOrigins) {
   EXPECT_FALSE(store.IsValidated("cdn.example:8443"));
   store.SetPins(DefaultPins());
   EXPECT_FALSE(store.IsValidated(key));
+
+  // A check that began under the table before does not count under this one.
+  const std::uint64_t before = store.Generation();
+  store.MarkValidated("learn.mivora.example:443", before);
+  store.SetPins({Entry("learn.example", "other")});
+  store.MarkValidated("late.example:443", before);
+  const PinStore::Snapshot snapshot = store.Take();
+  EXPECT_TRUE(snapshot.validated.empty());
+  ASSERT_EQ(snapshot.table.size(), 1u);
+  EXPECT_EQ(snapshot.table[0].scope, "learn.example");
+  store.MarkValidated("learn.mivora.example:443", store.Generation());
+  EXPECT_EQ(store.Take().validated, std::vector<std::string>{"learn.mivora.example:443"});
 }
 
 TEST(PinStore, DefaultPinsHaveOneCompleteEntry) {
@@ -83,6 +95,8 @@ TEST(PinStore, ConcurrentReadersAndWriters) {
       for (int i = 0; i < 500; ++i) {
         if (t == 0) store.SetPins({Entry("learn.example", std::to_string(i))});
         store.FindPins("a.learn.example");
+        store.MarkValidated("g:443", store.Generation());
+        store.Take();
         store.MarkValidated(PinStore::ValidationKey("h", static_cast<std::uint16_t>(i)));
         store.IsValidated("h:1");
       }

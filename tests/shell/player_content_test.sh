@@ -3,7 +3,8 @@
 # shows the content in the frame window: the platform sees, in order, the pin
 # list, the early version check, the content request and the version check
 # against the link's server, all over one connection, then the content
-# itself requested by the web view with the identification headers; the
+# itself requested by the web view with the identification headers and no
+# second pin check of the platform's origin; the
 # window is brought up with its title; closing it ends tavrin with 0.
 source "$(dirname "$0")/shell_test_lib.sh"
 
@@ -35,6 +36,11 @@ expected="/pins /api/desktop/version/latest.json /api/desktop/content-links/reso
 connections="$(jq -s '(map(.path) | index("/api/desktop/app-version/latest")) as $last
   | [.[0:$last + 1][] | .remote_port] | unique | length' "$TAVRIN_PLATFORM_LOG")"
 [[ "$connections" == 1 ]] || fail "the start-up's platform calls used $connections connections"
+# The web view does not check the platform's origin again: the program has
+# just checked it under the same pins.
+rechecks="$(jq -s '(map(.path) | index("/api/desktop/app-version/latest")) as $last
+  | [.[$last + 1:][] | select(.method == "HEAD")] | length' "$TAVRIN_PLATFORM_LOG")"
+[[ "$rechecks" == 0 ]] || fail "the web view checked the platform's origin again ($rechecks)"
 # The content came through the web view as a platform request.
 jq -e -s 'any(.[]; .path == "/content/sample-lesson.pdf" and .headers["x-desktop-app"] == "1"
             and .headers["x-desktop-key"] != null and .headers["x-mivora-shell"] != null

@@ -123,7 +123,9 @@ signal_case link-resolution INT preflights:3 "${hold[@]}" /api/desktop/content-l
 signal_case link-server-version-check TERM preflights:4 "${hold[@]}" /api/desktop/app-version/
 signal_case update-offer INT 'window:^Tavrin - Update Available / ' --version-answer \
   '{"version":"4.16","is_required":0,"link":"https://downloads.mivora-cdn.example/desktop/tavrin-4.16.bin"}'
-signal_case engine-start TERM mark:engine-start
+# The browser comes up while the link is read: the signal lands once it is up,
+# before the lesson.
+signal_case engine-up TERM mark:engine-up
 signal_case lesson INT mark:content-loaded
 
 start_platform terminal

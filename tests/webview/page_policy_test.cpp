@@ -209,6 +209,7 @@ TEST(PagePolicyTest, RedirectOffThePlatformLosesTheIdentificationHeaders) {
 TEST(StartDataTest, RoundTripsAndRefusesOtherShapes) {
   StartData start = Start(WindowKind::kInit);
   start.pins = {{"learn.mivora.example", {"pin-a", "pin-b"}}, {"mivora-learn.example", {}}};
+  start.validated = {"learn.mivora.example:443", "cdn.mivora.example:8443"};
   GVariant* packed = g_variant_ref_sink(PackStartData(start));
   const std::optional<StartData> unpacked = UnpackStartData(packed);
   ASSERT_TRUE(unpacked.has_value());
@@ -222,8 +223,10 @@ TEST(StartDataTest, RoundTripsAndRefusesOtherShapes) {
 
   GVariantBuilder no_pins;
   g_variant_builder_init(&no_pins, G_VARIANT_TYPE("a(sas)"));
-  GVariant* unknown_window =
-      g_variant_ref_sink(g_variant_new(kStartDataType, 7u, "", "", "", "", "", &no_pins));
+  GVariantBuilder none_validated;
+  g_variant_builder_init(&none_validated, G_VARIANT_TYPE("as"));
+  GVariant* unknown_window = g_variant_ref_sink(
+      g_variant_new(kStartDataType, 7u, "", "", "", "", "", &no_pins, &none_validated));
   EXPECT_FALSE(UnpackStartData(unknown_window).has_value());
   g_variant_unref(unknown_window);
 }

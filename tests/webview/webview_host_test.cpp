@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <set>
 #include <string>
 #include <vector>
@@ -192,11 +193,56 @@ TEST_F(WebViewHostTest, CloseWaitsForTheWebProcesses) {
       host->Initialize(Container(), "Tavrin/WebView2Data", Pages(WindowKind::kPlayer));
   ASSERT_TRUE(started) << started.error().status;
   EXPECT_TRUE(host->IsReady());
+  EXPECT_TRUE(StartedSince(before).empty()) << "a web process starts with the first page";
+  // The page is shown once its process's extension has said it took its
+  // start data: only then is the process known to Close.
+  bool loaded = false;
+  host->onNavigationCompleted = [&loaded](bool, NavigationError) { loaded = true; };
+  host->NavigateToString("<p>lesson</p>");
+  for (int i = 0; i < 3000 && !loaded; ++i) g_main_context_iteration(nullptr, TRUE);
+  ASSERT_TRUE(loaded);
   EXPECT_FALSE(StartedSince(before).empty()) << "the engine's web process runs";
   host->Close(5000);
   EXPECT_FALSE(host->IsReady());
   EXPECT_THAT(StartedSince(before), ::testing::IsEmpty());
   host->Close(5000);  // once only
+}
+
+// The browser prepared while the link is read: unseen and without a web
+// process until Initialize takes it over; discarded by Close, or when the
+// pages need other content rules, so that the folder serves the next host.
+TEST_F(WebViewHostTest, PreparedBrowserIsTakenOverOrDiscarded) {
+  const std::string folder = data_home_ + "/Tavrin/WebView2Data_Evergreen_Env5";
+  const std::set<pid_t> before = RunningWebProcesses();
+  auto discarded = TestHost();
+  discarded->Prepare(Container(), "Tavrin/WebView2Data", Pages(WindowKind::kPlayer));
+  discarded->Close(5000);
+
+  PageSetup other_rules = Pages(WindowKind::kPlayer);
+  nlohmann::json rules = nlohmann::json::parse(other_rules.contentRules);
+  ASSERT_FALSE(rules.empty());
+  rules.push_back(rules.front());
+  other_rules.contentRules = rules.dump();
+  for (const bool same_rules : {true, false}) {
+    auto host = TestHost();
+    host->Prepare(Container(), "Tavrin/WebView2Data", Pages(WindowKind::kPlayer));
+    // Held, so a view made afresh cannot take its address.
+    WebKitWebView* view = WebKitViewOf(*host);
+    ASSERT_NE(view, nullptr);
+    g_object_ref(view);
+    EXPECT_FALSE(gtk_widget_get_visible(GTK_WIDGET(view)));
+    for (int i = 0; i < 50; ++i) g_main_context_iteration(nullptr, FALSE);
+    EXPECT_TRUE(StartedSince(before).empty()) << "no web process before the first page";
+
+    const StartResult started = host->Initialize(
+        Container(), "Tavrin/WebView2Data", same_rules ? Pages(WindowKind::kPlayer) : other_rules);
+    ASSERT_TRUE(started) << started.error().status;
+    EXPECT_EQ(*started, "WebView2 initialized with " + Runtime() + "; userData=" + folder);
+    EXPECT_EQ(WebKitViewOf(*host) == view, same_rules) << "taken over only with the same rules";
+    EXPECT_TRUE(gtk_widget_get_visible(GTK_WIDGET(WebKitViewOf(*host))));
+    host->Close(5000);
+    g_object_unref(view);
+  }
 }
 
 TEST_F(WebViewHostTest, WindowGoneUnderARunningHost) {

@@ -162,7 +162,10 @@ void Start(WebKitWebExtension* extension, GVariant* userData) {
   if (start) {
     // The first pre-flight of a page host finds the trusted roots read.
     platform::PrepareHttps();
-    PinStore::Instance().SetPins(start->pins);
+    PinStore& pins = PinStore::Instance();
+    pins.SetPins(start->pins);
+    // Checked by the program under exactly this table just before.
+    for (const std::string& origin : start->validated) pins.MarkValidated(origin);
     g_policy = new PagePolicy(std::move(*start), PreflightHost);
   }
   g_signal_connect(extension, "page-created", G_CALLBACK(OnPageCreated), nullptr);
