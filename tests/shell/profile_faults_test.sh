@@ -16,8 +16,25 @@
 source "$(dirname "$0")/shell_test_lib.sh"
 
 # A /tmp of this test's own: the fallback lock folder /tmp/tavrin-<uid> is
-# planted and inspected here without touching the machine's.
-mount -t tmpfs -o mode=1777 tavrin-test-tmp /tmp || fail "cannot mount a private /tmp"
+# planted and inspected here without touching the machine's. A checkout or
+# build folder under /tmp stays reachable: its top folder is bound back in.
+private_tmp() {
+  local kept=() path top
+  for path in "$(realpath "$(dirname "$0")")" "$TAVRIN_BIN" "$TAVRIN_PLATFORM_BIN" \
+    "$TAVRIN_PLATFORM_LOG" "$TAVRIN_CLOSE_WINDOW"; do
+    [[ $path == /tmp/?* ]] || continue
+    top="/tmp/$(cut -d/ -f3 <<<"$path")"
+    [[ " ${kept[*]} " == *" $top "* ]] || kept+=("$top")
+  done
+  local hold
+  hold="$(mktemp -d /dev/shm/tavrin-tmp-hold.XXXXXX)" || return 1
+  mount --bind /tmp "$hold" || return 1
+  mount -t tmpfs -o mode=1777 tavrin-test-tmp /tmp || return 1
+  for top in "${kept[@]}"; do
+    mkdir -p "$top" && mount --bind "$hold/${top#/tmp/}" "$top" || return 1
+  done
+}
+private_tmp || fail "cannot mount a private /tmp"
 start_session
 : >"$TAVRIN_PLATFORM_LOG"
 
