@@ -59,26 +59,26 @@ cases=(
   "link-host-other-cert|ok|other-cert|box:$preflight_text|$slack"
 )
 
-# Starts what a host spec asks for on address:443, logging to log.
-start_host() { # spec address log
-  local spec="$1" address="$2" log="$3"
+# Starts what a host setup asks for on address:443, logging to log.
+start_host() { # setup address log
+  local setup="$1" address="$2" log="$3"
   local serve=("$TAVRIN_PLATFORM_BIN" serve --address "$address" --port 443 --log "$log")
-  case "$spec" in
+  case "$setup" in
     ok) start_logged "platform-$address" "${serve[@]}" ;;
     down) return 0 ;;
     silent | tls-break)
-      start_logged "platform-$address" "$TAVRIN_PLATFORM_BIN" hold --mode "$spec" \
+      start_logged "platform-$address" "$TAVRIN_PLATFORM_BIN" hold --mode "$setup" \
         --address "$address" --port 443
       ;;
     other-cert) start_logged "platform-$address" "${serve[@]}" --identity other ;;
     rogue) start_logged "platform-$address" "${serve[@]}" --identity rogue ;;
     fault:*:*)
-      local kind="${spec#fault:}"
+      local kind="${setup#fault:}"
       start_logged "platform-$address" "${serve[@]}" --fault "${kind%%:*}" --fault-on "${kind#*:}"
       ;;
-    *) fail "unknown host spec $spec" ;;
+    *) fail "unknown host setup $setup" ;;
   esac
-  wait_for_listener "$address" 443 || fail "$spec on $address does not accept connections"
+  wait_for_listener "$address" 443 || fail "$setup on $address does not accept connections"
 }
 
 expect_lesson() { # pid limit startup-log link-log
@@ -138,7 +138,7 @@ expect_intercepted() { # pid limit code
 }
 
 run_case() { # index name startup-host link-host expected limit
-  local index="$1" name="$2" startup_spec="$3" link_spec="$4" expected="$5" limit="$6"
+  local index="$1" name="$2" startup_setup="$3" link_setup="$4" expected="$5" limit="$6"
   trap cleanup EXIT
   started_pids=()
   start_session
@@ -151,8 +151,8 @@ run_case() { # index name startup-host link-host expected limit
     echo "$startup_address" $startup_names
     echo "$link_address $link_name www.$link_name"
   } >"$session/hosts"
-  start_host "$startup_spec" "$startup_address" "$startup_log"
-  start_host "$link_spec" "$link_address" "$link_log"
+  start_host "$startup_setup" "$startup_address" "$startup_log"
+  start_host "$link_setup" "$link_address" "$link_log"
 
   local link
   link="$("$TAVRIN_PLATFORM_BIN" mint --credential learner-1042 --link lesson-pdf-here \
@@ -170,16 +170,16 @@ run_case() { # index name startup-host link-host expected limit
 
   # The broken answers were really met.
   local condition
-  for condition in $(targets_of "$startup_spec" startup); do
+  for condition in $(targets_of "$startup_setup" startup); do
     logged "$startup_log" "$condition" || fail "the start-up host never got $condition"
   done
-  for condition in $(targets_of "$link_spec" link); do
+  for condition in $(targets_of "$link_setup" link); do
     logged "$link_log" "$condition" || fail "the link's host never got $condition"
   done
 }
 
-# jq conditions for the requests a fault spec must have met on that host.
-targets_of() { # spec startup|link
+# jq conditions for the requests a fault setup must have met on that host.
+targets_of() { # setup startup|link
   [[ "$1" == fault:*:* ]] || return 0
   local targets="${1##*:}" pins version content
   pins='.path=="/pins"'
@@ -201,12 +201,12 @@ for entry in "${cases[@]}"; do
   [[ "${entry%%|*}" =~ ^(${TAVRIN_FAULT_CASES:-.*})$ ]] && selected+=("$entry")
 done
 for entry in "${selected[@]}"; do
-  IFS='|' read -r name startup_spec link_spec expected limit <<<"$entry"
+  IFS='|' read -r name startup_setup link_setup expected limit <<<"$entry"
   ((++index))
   while (($(jobs -rp | wc -l) >= max_parallel)); do wait -n; done
   (
     case_started=$SECONDS
-    run_case "$index" "$name" "$startup_spec" "$link_spec" "$expected" "$limit" \
+    run_case "$index" "$name" "$startup_setup" "$link_setup" "$expected" "$limit" \
       >"$results/$name.out" 2>&1 &&
       echo "passed in $((SECONDS - case_started)) s" >"$results/$name.result"
   ) &
