@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/archive_unpack.h"
+#include "platform/unique_fd.h"
 
 namespace tavrin::platform {
 
@@ -18,23 +19,6 @@ namespace {
 
 struct ArchiveFree {
   void operator()(archive* a) const { archive_read_free(a); }
-};
-
-class Fd {
- public:
-  explicit Fd(int fd = -1) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) close(fd_);
-  }
-  Fd(Fd&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
-  Fd& operator=(Fd&& other) noexcept {
-    std::swap(fd_, other.fd_);
-    return *this;
-  }
-  int get() const { return fd_; }
-
- private:
-  int fd_;
 };
 
 Error Refused(const std::string& name, const char* why) {
@@ -63,15 +47,15 @@ std::vector<std::string> SafeParts(std::string_view name) {
 
 // Opens (creating as needed) the folder made of the first `count` parts,
 // never following a link.
-Result<Fd> OpenFolder(int root, const std::vector<std::string>& parts, std::size_t count,
-                      const std::string& name) {
-  Fd current(dup(root));
+Result<UniqueFd> OpenFolder(int root, const std::vector<std::string>& parts, std::size_t count,
+                            const std::string& name) {
+  UniqueFd current(dup(root));
   if (current.get() < 0) return Io(name, errno);
   for (std::size_t i = 0; i < count; ++i) {
     if (mkdirat(current.get(), parts[i].c_str(), 0755) != 0 && errno != EEXIST) {
       return Io(name, errno);
     }
-    Fd next(
+    UniqueFd next(
         openat(current.get(), parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (next.get() < 0)
       return errno == ENOTDIR || errno == ELOOP ? Refused(name, "not a folder") : Io(name, errno);
@@ -82,7 +66,8 @@ Result<Fd> OpenFolder(int root, const std::vector<std::string>& parts, std::size
 
 Result<void> WriteFile(archive* reader, int folder, const std::string& leaf, mode_t mode,
                        const std::string& name, std::uint64_t& total, std::uint64_t maxTotal) {
-  Fd file(openat(folder, leaf.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  UniqueFd file(
+      openat(folder, leaf.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
   if (file.get() < 0) {
     return errno == EEXIST ? Refused(name, "appears twice") : Io(name, errno);
   }
@@ -112,7 +97,7 @@ Result<void> WriteFile(archive* reader, int folder, const std::string& leaf, mod
 
 Result<void> UnpackTarGz(const std::string& archivePath, const std::string& destination,
                          const UnpackLimits& limits) {
-  Fd root(open(destination.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  UniqueFd root(open(destination.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (root.get() < 0) return Io(destination, errno);
   std::unique_ptr<archive, ArchiveFree> reader(archive_read_new());
   if (!reader) return MakeError(ErrorCode::kInternal, "cannot create an archive reader");

@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "platform/file_download.h"
+#include "platform/unique_fd.h"
 
 namespace tavrin::platform {
 
@@ -19,26 +20,6 @@ struct CurlFree {
 };
 struct SlistFree {
   void operator()(curl_slist* l) const { curl_slist_free_all(l); }
-};
-
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() {
-    if (fd_ >= 0) close(fd_);
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int get() const { return fd_; }
-  // Closes now, so that a failed close (a full disk) is seen.
-  bool Close() {
-    const int fd = fd_;
-    fd_ = -1;
-    return fd < 0 || close(fd) == 0;
-  }
-
- private:
-  int fd_;
 };
 
 struct Sink {
@@ -80,8 +61,7 @@ Result<std::uint64_t> DownloadToFile(const FileDownloadRequest& request, const s
     signal(SIGPIPE, SIG_IGN);
   });
 
-  FileDescriptor file(
-      open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
+  UniqueFd file(open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
   if (file.get() < 0) {
     return MakeError(ErrorCode::kIo, "cannot create " + path + ": " + std::strerror(errno));
   }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "cli_args.h"
+#include "platform/unique_fd.h"
 
 namespace tavrin::local_platform {
 
@@ -21,25 +22,12 @@ const char kHoldUsage[] =
     "  silent     accept connections and never answer\n"
     "  tls-break  hang up after the first bytes of the TLS handshake\n";
 
+using platform::UniqueFd;
+
 namespace {
 
-class Fd {
- public:
-  explicit Fd(int fd = -1) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) close(fd_);
-  }
-  Fd(Fd&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
-  Fd& operator=(Fd&&) = delete;
-  Fd(const Fd&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
-Fd ListenOn(const std::string& address, int port) {
-  Fd fd(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+UniqueFd ListenOn(const std::string& address, int port) {
+  UniqueFd fd(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
   if (fd.get() < 0) return fd;
   const int on = 1;
   setsockopt(fd.get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
@@ -49,7 +37,7 @@ Fd ListenOn(const std::string& address, int port) {
   if (inet_pton(AF_INET, address.c_str(), &bound.sin_addr) != 1 ||
       bind(fd.get(), reinterpret_cast<sockaddr*>(&bound), sizeof bound) != 0 ||
       listen(fd.get(), 64) != 0) {
-    return Fd();
+    return UniqueFd();
   }
   return fd;
 }
@@ -97,21 +85,21 @@ int RunHold(int argc, char** argv, int first) {
   sigaddset(&stopSignals, SIGTERM);
   sigaddset(&stopSignals, SIGINT);
   sigprocmask(SIG_BLOCK, &stopSignals, nullptr);
-  Fd stop(signalfd(-1, &stopSignals, SFD_CLOEXEC));
-  Fd listener = ListenOn(address, port);
+  UniqueFd stop(signalfd(-1, &stopSignals, SFD_CLOEXEC));
+  UniqueFd listener = ListenOn(address, port);
   if (stop.get() < 0 || listener.get() < 0) {
     std::cerr << "tavrin-platform: cannot listen on " << address << ":" << port << "\n";
     return 1;
   }
   std::cerr << "tavrin-platform: holding " << address << ":" << port << " (" << mode << ")\n";
 
-  std::vector<Fd> held;  // silent mode keeps every connection open until the end
+  std::vector<UniqueFd> held;  // silent mode keeps every connection open until the end
   for (;;) {
     pollfd watched[2] = {{stop.get(), POLLIN, 0}, {listener.get(), POLLIN, 0}};
     if (poll(watched, 2, -1) < 0) continue;
     if (watched[0].revents != 0) break;
     if (watched[1].revents == 0) continue;
-    Fd client(accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC));
+    UniqueFd client(accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC));
     if (client.get() < 0) continue;
     if (mode == "silent") {
       held.push_back(std::move(client));
