@@ -4,6 +4,7 @@
 #include "app/stopped_page_texts.h"
 #include "app/web_host_setup.h"
 #include "platform/dialogs.h"
+#include "platform/main_loop.h"
 #include "platform/splash.h"
 #include "player/stopped_page.h"
 #include "player/web_messages.h"
@@ -46,6 +47,12 @@ bool WebWindow::Start(const std::string& dataFolder, WebView::PageSetup pages) {
     OnNavigationCompleted(success);
   };
   host.onProcessGone = [this](WebView::ProcessGone why) { OnProcessGone(why); };
+  // Nothing would load: told as a browser that did not come up, and the end.
+  host.onStartFailed = [](const WebView::StartFailure& failure) {
+    LogLine("The web process has no page rules in force; ending");
+    ShowWebViewError(failure.status);
+    platform::QuitMainLoop(1);
+  };
   host.onLocalPageReload = [this] {
     LogLine("Reloading the lesson at the learner's request");
     ShowContentAgain();

@@ -110,6 +110,11 @@ class WebViewHost {
   // memory limit, or the network process ending). The view stays and loads
   // again with the next navigation; nothing is reloaded on its own.
   std::function<void(ProcessGone why)> onProcessGone;
+  // A web process came up without the page rules in force: its extension
+  // refused its start data, or did not answer within the start time. No
+  // page of the view loads from then on. The failure reads as Initialize's
+  // would; once per host.
+  std::function<void(const StartFailure& failure)> onStartFailed;
   // The user followed the reload action of the page ShowLocalPage shows (or
   // Reload was called while it shows).
   std::function<void()> onLocalPageReload;

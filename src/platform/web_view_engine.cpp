@@ -55,6 +55,7 @@ bool StartEngine(HostState& state, const std::string& folder, std::int32_t& hr,
   stage = "CreateEnvironmentCall";
   hr = state.folderLock.Acquire(folder);
   if (hr != 0) return false;
+  state.dataFolder = folder;
   // Without the extension no request would be policed: no browser then.
   if (!ExtensionPresent(state.extensionFolder)) {
     hr = FailureFromErrno(ENOENT);
@@ -116,6 +117,7 @@ void ReleaseEngine(HostState& state) {
   }
   state.heldNavigations.clear();
   state.policyConfirmed = state.policyRefused = false;
+  state.policyAwaited = state.policyFailureReported = false;
   if (state.rulesCompilation != nullptr) {
     g_cancellable_cancel(state.rulesCompilation);
     g_object_unref(state.rulesCompilation);

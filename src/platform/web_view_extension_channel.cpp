@@ -1,6 +1,7 @@
 // The channel between a host and the extension in its web processes: the
 // start data every web process gets, the messages both ways, and the answers
 // to the requests the extension refused.
+#include <cerrno>
 #include <optional>
 
 #include "common/install_layout.h"
@@ -43,6 +44,21 @@ void SetApiBase(HostState& state, const std::string& origin) {
   if (state.owner.onOriginLearned) state.owner.onOriginLearned(origin);
 }
 
+// A web process whose extension has not answered within this time after
+// the first navigation is taken as failed: without its policy no page loads.
+constexpr unsigned kPolicyWaitMs = 30000;
+
+// No page loads from here on; the window code hears it once, from the main
+// loop.
+void ReportPoliceless(HostState& state, std::int32_t hr) {
+  if (state.policyFailureReported) return;
+  state.policyFailureReported = true;
+  StartFailure failure = StartFailureAt(hr, "CreateEnvironmentCallback", state.dataFolder);
+  state.Later([failure = std::move(failure)](HostState& later) {
+    if (later.owner.onStartFailed) later.owner.onStartFailed(failure);
+  });
+}
+
 void OnReady(HostState& state, WebKitUserMessage* message) {
   GVariant* parameters = webkit_user_message_get_parameters(message);
   if (parameters == nullptr || !g_variant_is_of_type(parameters, G_VARIANT_TYPE("(ub)"))) return;
@@ -59,6 +75,7 @@ void OnReady(HostState& state, WebKitUserMessage* message) {
     state.policyRefused = true;
   }
   DecideHeldNavigations(state);
+  if (state.policyRefused) ReportPoliceless(state, kFailed);
 }
 
 gboolean OnExtensionMessage(WebKitWebContext* /*context*/, WebKitUserMessage* message,
@@ -137,6 +154,19 @@ void OpenExtensionChannel(HostState& state) {
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
   webkit_security_manager_register_uri_scheme_as_secure(security, ext::kRefusedScheme);
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, ext::kRefusedScheme);
+}
+
+void AwaitPolicy(HostState& state) {
+  if (state.policyAwaited) return;
+  state.policyAwaited = true;
+  state.Later(
+      [](HostState& later) {
+        if (later.policyConfirmed || later.policyRefused) return;
+        later.policyRefused = true;
+        DecideHeldNavigations(later);
+        ReportPoliceless(later, FailureFromErrno(ETIMEDOUT));
+      },
+      kPolicyWaitMs);
 }
 
 void ListenToPageMessages(HostState& state) {

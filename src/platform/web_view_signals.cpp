@@ -41,6 +41,7 @@ gboolean DecideNavigation(HostState& state, WebKitPolicyDecision* decision) {
   }
   if (!state.policyConfirmed) {
     state.heldNavigations.push_back(WEBKIT_POLICY_DECISION(g_object_ref(decision)));
+    AwaitPolicy(state);
     return TRUE;
   }
   WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(

@@ -18,8 +18,8 @@ namespace {
 
 using webkit::HostState;
 
-// A web process that has not reported within this time is taken as failed:
-// without its policy no page may load.
+// An engine whose content rules are not in place within this time is taken
+// as failed. (The web process's own word is awaited with the first page.)
 constexpr guint kStartTimeoutSeconds = 60;
 constexpr char kInvalidArgumentText[] = "Invalid parent window or user-data folder.";
 
@@ -431,25 +431,31 @@ void HostState::CompleteAttempt(std::int32_t hr, const char* stage) {
   if (attempt->loop != nullptr) g_main_loop_quit(attempt->loop);
 }
 
-void HostState::Later(std::function<void(HostState&)> fn) {
+StartFailure StartFailureAt(std::int32_t hr, const std::string& stage, const std::string& folder) {
+  AttemptRecord record;
+  record.Failed(hr, stage, folder);
+  return record.ToFailure(RuntimeText());
+}
+
+void HostState::Later(std::function<void(HostState&)> fn, unsigned delayMs) {
   struct Call {
     HostState* state;
     std::function<void(HostState&)> fn;
     guint id = 0;
   };
   auto* call = new Call{this, std::move(fn)};
-  call->id = g_idle_add_full(
-      G_PRIORITY_DEFAULT,
-      [](gpointer data) -> gboolean {
-        auto* c = static_cast<Call*>(data);
-        c->state->pendingSources.erase(c->id);
-        try {
-          c->fn(*c->state);
-        } catch (...) {
-        }
-        return G_SOURCE_REMOVE;
-      },
-      call, [](gpointer data) { delete static_cast<Call*>(data); });
+  const GSourceFunc run = [](gpointer data) -> gboolean {
+    auto* c = static_cast<Call*>(data);
+    c->state->pendingSources.erase(c->id);
+    try {
+      c->fn(*c->state);
+    } catch (...) {
+    }
+    return G_SOURCE_REMOVE;
+  };
+  const GDestroyNotify done = [](gpointer data) { delete static_cast<Call*>(data); };
+  call->id = delayMs == 0 ? g_idle_add_full(G_PRIORITY_DEFAULT, run, call, done)
+                          : g_timeout_add_full(G_PRIORITY_DEFAULT, delayMs, run, call, done);
   pendingSources.insert(call->id);
 }
 

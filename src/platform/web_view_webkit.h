@@ -82,6 +82,12 @@ struct HostState {
   bool policyConfirmed = false;
   bool policyRefused = false;
   std::vector<WebKitPolicyDecision*> heldNavigations;  // our references
+  // The first held navigation started the wait for that word; a refusal or
+  // the end of the wait has been reported (onStartFailed).
+  bool policyAwaited = false;
+  bool policyFailureReported = false;
+  // The folder the engine runs in, for the failure text.
+  std::string dataFolder;
 
   // The main frame's current load.
   bool loadFailed = false;
@@ -91,9 +97,13 @@ struct HostState {
   // are not passed on.
   bool Initializing() const { return attempt != nullptr && !attempt->completed; }
   void CompleteAttempt(std::int32_t hr, const char* stage);
-  // Runs fn on the main loop soon, unless the host closes first.
-  void Later(std::function<void(HostState&)> fn);
+  // Runs fn on the main loop soon (or after delayMs), unless the host
+  // closes first.
+  void Later(std::function<void(HostState&)> fn, unsigned delayMs = 0);
 };
+
+// web_view_webkit.cpp: a failure in the words of Initialize's status text.
+StartFailure StartFailureAt(std::int32_t hr, const std::string& stage, const std::string& folder);
 
 // web_view_engine.cpp: the engine for one attempt in folder, in the parent
 // container; false with the failure code and stage when it cannot start.
@@ -110,6 +120,10 @@ bool ExtensionPresent(const std::string& folder);
 void OpenExtensionChannel(HostState& state);
 // Passes the view's page messages on to onWebMessage.
 void ListenToPageMessages(HostState& state);
+
+// The first navigation is held: the extension's word is awaited from now
+// on, for the start time at most.
+void AwaitPolicy(HostState& state);
 
 // web_view_signals.cpp
 void ConnectViewSignals(HostState& state);

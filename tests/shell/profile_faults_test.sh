@@ -5,6 +5,8 @@
 #     folders belong, or new on a full file system) stops start-up with the
 #     web host's failure box, which names the stage and the error, and exit
 #     code 1;
+#   - an install whose web-process extension refuses its start data stops
+#     with the same box once the first page would load, never a blank window;
 #   - engine data that an earlier run left damaged is the engine's to repair,
 #     and a disk that filled up since then is the engine's to live with: the
 #     lesson shows;
@@ -161,6 +163,15 @@ for folder in storage mediakeys; do
 done
 start_player damaged
 expect_lesson damaged
+
+# --- An install whose web-process extension loads but refuses its start data ---------
+# Nothing can be policed, so nothing loads: the failure box, not a blank window.
+new_home refusing-extension
+copy_player "$session/refusing-install"
+cp "$TAVRIN_REFUSING_EXTENSION" "$session/refusing-install/lib/tavrin/web-extensions/libtavrin-web-extension.so" ||
+  fail "cannot put the refusing extension in place"
+TAVRIN_BIN="$session/refusing-install/bin/tavrin" start_player refusing-extension
+expect_host_failure refusing-extension 0x80004005 CreateEnvironmentCallback
 
 # --- No private $XDG_RUNTIME_DIR ---------------------------------------------------
 new_home runtime-dir

@@ -245,6 +245,50 @@ TEST_F(WebViewHostTest, PreparedBrowserIsTakenOverOrDiscarded) {
   }
 }
 
+// A web process whose extension loads but puts no rules in force: its page
+// never loads, and the window code hears of it as of a failed start.
+TEST_F(WebViewHostTest, WebProcessWithoutItsRulesIsAFailedStart) {
+  const std::string folder = data_home_ + "/Tavrin/WebView2Data_Evergreen_Env5";
+  const struct {
+    const char* extension;
+    std::int32_t code;
+  } cases[] = {
+      {"stand-in-refusing", kFailed},
+      {"stand-in-silent", FailureFromErrno(ETIMEDOUT)},
+  };
+  for (const auto& c : cases) {
+    auto host = CreateWebViewHost(std::string(TAVRIN_STAND_IN_EXTENSIONS_DIR) + "/" + c.extension);
+    const StartResult started =
+        host->Initialize(Container(), "Tavrin/WebView2Data", Pages(WindowKind::kPlayer));
+    ASSERT_TRUE(started) << started.error().status;
+    std::vector<StartFailure> failures;
+    bool loaded = false;
+    host->onStartFailed = [&failures](const StartFailure& f) { failures.push_back(f); };
+    host->onNavigationCompleted = [&loaded](bool success, NavigationError) { loaded |= success; };
+    host->NavigateToString("<p>lesson</p>");
+    const gint64 end = g_get_monotonic_time() + 45 * G_USEC_PER_SEC;
+    while (failures.empty() && g_get_monotonic_time() < end) {
+      if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(10000);
+    }
+    // Later pages are refused too, and the failure is told once.
+    host->NavigateToString("<p>again</p>");
+    for (int i = 0; i < 50; ++i) {
+      g_main_context_iteration(nullptr, FALSE);
+      g_usleep(10000);
+    }
+    ASSERT_EQ(failures.size(), 1u) << c.extension;
+    char code[16];
+    std::snprintf(code, sizeof code, "0x%08X", static_cast<unsigned>(c.code));
+    EXPECT_EQ(failures[0].code, c.code) << c.extension;
+    EXPECT_EQ(failures[0].status, std::string("WebView2 initialization failed. First=") + code +
+                                      " at CreateEnvironmentCallback; last=" + code +
+                                      " at CreateEnvironmentCallback; runtime=" + Runtime() +
+                                      "; lastUserData=" + folder);
+    EXPECT_FALSE(loaded) << c.extension;
+    host->Close(5000);
+  }
+}
+
 TEST_F(WebViewHostTest, WindowGoneUnderARunningHost) {
   const std::set<pid_t> before = RunningWebProcesses();
   auto host = TestHost();
