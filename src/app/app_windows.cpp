@@ -57,7 +57,7 @@ void AppWindows::PrepareEngine(platform::TopLevelWindow& frame, WebView::PageSet
   prepared_ = parts_.newHost();
   BenchMark("engine-start");
   // The pin table is final by now; the API base and the content come with
-  // the link, before any web process starts.
+  // the link, and reach the web process before it loads anything.
   prepared_->Prepare(static_cast<WebView::NativeContainer*>(frame.NativeContainer()),
                      PlayerWindow::kUserDataFolder, std::move(pages));
 }

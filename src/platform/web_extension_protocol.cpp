@@ -6,6 +6,7 @@ namespace {
 
 constexpr guint32 kPlayerWindow = 0;
 constexpr guint32 kInitWindow = 1;
+constexpr char kStartDataFollowsMark[] = "start-data-follows";
 
 }  // namespace
 
@@ -80,6 +81,15 @@ std::optional<StartData> UnpackStartData(GVariant* value) {
     return std::nullopt;
   }
   return data;
+}
+
+GVariant* PackStartDataFollows() {
+  return g_variant_new_string(kStartDataFollowsMark);
+}
+
+bool StartDataFollows(GVariant* value) {
+  return value != nullptr && g_variant_is_of_type(value, G_VARIANT_TYPE_STRING) &&
+         g_strcmp0(g_variant_get_string(value, nullptr), kStartDataFollowsMark) == 0;
 }
 
 }  // namespace tavrin::web_extension

@@ -13,11 +13,19 @@
 
 namespace tavrin::web_extension {
 
+// Host to web processes: the start data of a process started ahead of its
+// pages (see PackStartDataFollows). Parameter kStartDataType; answered with
+// kReadyMessage by that process only.
+inline constexpr char kStartDataMessage[] = "Policy.StartData";
 // Host to web processes: the API base URL changed. Parameter "s".
 inline constexpr char kSetApiBaseMessage[] = "Policy.SetApiBase";
-// Web process to host, once at start: its process id and whether it accepted
-// its start data (without them it refuses every request). Parameter "(ub)".
+// Web process to host, once it has its start data: its process id and
+// whether it accepted them (without them it refuses every request).
+// Parameter "(ub)".
 inline constexpr char kReadyMessage[] = "Policy.Ready";
+// Web process to host, at the start of a process whose start data follow:
+// its process id. Parameter "u".
+inline constexpr char kStartedMessage[] = "Process.Started";
 // Web process to host: the init window's main frame opened a new platform
 // origin, which is now the API base URL. Parameter "s".
 inline constexpr char kOriginLearnedMessage[] = "Policy.OriginLearned";
@@ -53,5 +61,9 @@ inline constexpr char kStartDataType[] = "(usssssa(sas)as)";
 GVariant* PackStartData(const StartData& data);
 // Nothing when the value is null, of another type or names an unknown window.
 std::optional<StartData> UnpackStartData(GVariant* value);
+// In place of the start data, for a process started before its pages are
+// known: they follow in kStartDataMessage.
+GVariant* PackStartDataFollows();
+bool StartDataFollows(GVariant* value);
 
 }  // namespace tavrin::web_extension

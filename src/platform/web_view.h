@@ -131,9 +131,10 @@ class WebViewHost {
                                                        PageSetup pages, int maxAttempts = 1) = 0;
 
   // Begins bringing the browser up while the program still learns what the
-  // pages need: the engine objects and the content rules for these pages'
-  // pin table, nothing shown, no web process, no request. Initialize with
-  // the same parent and folder takes it over (it starts afresh when the
+  // pages need: the engine objects, the content rules for these pages' pin
+  // table and a web process that refuses every request until Initialize
+  // hands it the pages' start data; nothing shown, no request. Initialize
+  // with the same parent and folder takes it over (it starts afresh when the
   // content rules differ, or when this failed); Close discards it. Does not
   // wait.
   virtual void Prepare(NativeContainer* /*parent*/, const std::string& /*userDataSuffix*/,

@@ -81,9 +81,19 @@ bool StartEngine(HostState& state, const std::string& folder, std::int32_t& hr,
   }
   WebKitWebsitePolicies* policies =
       webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);
-  state.view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", state.context,
-                                            "user-content-manager", state.content, "settings",
-                                            settings, "website-policies", policies, nullptr));
+  if (state.startDataFollows) {
+    state.warmUpView = WEBKIT_WEB_VIEW(
+        g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", state.context, "user-content-manager",
+                     state.content, "settings", settings, "website-policies", policies, nullptr));
+    g_object_ref_sink(state.warmUpView);
+    state.view = WEBKIT_WEB_VIEW(
+        g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", state.warmUpView, "user-content-manager",
+                     state.content, "settings", settings, "website-policies", policies, nullptr));
+  } else {
+    state.view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", state.context,
+                                              "user-content-manager", state.content, "settings",
+                                              settings, "website-policies", policies, nullptr));
+  }
   g_object_unref(settings);
   g_object_unref(policies);
   g_object_ref_sink(state.view);
@@ -104,7 +114,9 @@ bool StartEngine(HostState& state, const std::string& folder, std::int32_t& hr,
     gtk_container_add(GTK_CONTAINER(parent), GTK_WIDGET(state.view));
   }
   // Shown once the host is up. No page yet: the engine starts a web process with the first load,
-  // whose extension has its policy from the start data before any request.
+  // whose extension has its policy from the start data before any request. A prepared host
+  // starts it now with an empty document, which requests nothing.
+  if (state.warmUpView != nullptr) webkit_web_view_load_uri(state.warmUpView, "about:blank");
   return true;
 }
 
@@ -129,6 +141,11 @@ void ReleaseEngine(HostState& state) {
     g_object_unref(state.view);
     state.view = nullptr;
   }
+  if (state.warmUpView != nullptr) {
+    g_object_unref(state.warmUpView);
+    state.warmUpView = nullptr;
+  }
+  state.startDataFollows = false;
   if (state.content != nullptr) {
     g_signal_handlers_disconnect_by_data(state.content, &state);
     g_object_unref(state.content);

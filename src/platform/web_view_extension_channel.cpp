@@ -26,7 +26,8 @@ void OnInitializeWebExtensions(WebKitWebContext* context, gpointer data) {
   auto* state = static_cast<HostState*>(data);
   try {
     webkit_web_context_set_web_extensions_initialization_user_data(
-        context, ext::PackStartData(state->pages.start));
+        context, state->startDataFollows ? ext::PackStartDataFollows()
+                                         : ext::PackStartData(state->pages.start));
   } catch (...) {
     // Without start data the web process refuses every request.
   }
@@ -85,6 +86,13 @@ gboolean OnExtensionMessage(WebKitWebContext* /*context*/, WebKitUserMessage* me
     const std::string name = webkit_user_message_get_name(message);
     if (name == ext::kReadyMessage) {
       OnReady(*state, message);
+    } else if (name == ext::kStartedMessage) {
+      // Known to Close from now on; its word on the policy comes later.
+      GVariant* pid = webkit_user_message_get_parameters(message);
+      if (pid != nullptr && g_variant_is_of_type(pid, G_VARIANT_TYPE_UINT32) &&
+          g_variant_get_uint32(pid) > 0) {
+        state->webProcesses.insert(static_cast<pid_t>(g_variant_get_uint32(pid)));
+      }
     } else if (name == ext::kOriginLearnedMessage) {
       const std::optional<std::string> origin = StringParameter(message);
       if (origin && state->pages.start.window == WindowKind::kInit && !origin->empty()) {
@@ -167,6 +175,14 @@ void AwaitPolicy(HostState& state) {
         ReportPoliceless(later, FailureFromErrno(ETIMEDOUT));
       },
       kPolicyWaitMs);
+}
+
+void SendStartData(HostState& state) {
+  if (!state.startDataFollows || state.context == nullptr) return;
+  state.startDataFollows = false;
+  webkit_web_context_send_message_to_all_extensions(
+      state.context,
+      webkit_user_message_new(ext::kStartDataMessage, ext::PackStartData(state.pages.start)));
 }
 
 void ListenToPageMessages(HostState& state) {

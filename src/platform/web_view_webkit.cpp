@@ -174,6 +174,7 @@ void WebKitHost::Prepare(NativeContainer* parent, const std::string& userDataSuf
   const char* stage = "Pending";
   // The attempt stays current, so the content rules complete it.
   d.attempt = &prepared->attempt;
+  d.startDataFollows = true;
   if (!webkit::StartEngine(d, prepared->folder, hr, stage)) {
     d.attempt = nullptr;
     Close(0);
@@ -202,9 +203,10 @@ std::optional<StartResult> WebKitHost::TakePrepared(GtkWidget* parent,
     d.closed = false;
     return std::nullopt;
   }
-  // No web process has started yet: the first one gets these pages' start
-  // data.
+  // The web process started ahead gets these pages' start data now, before
+  // any page of theirs; any later one at its start.
   d.pages = std::move(pages);
+  webkit::SendStartData(d);
   d.attempt = &prepared->attempt;
   if (!prepared->attempt.completed) AwaitAttempt(prepared->attempt);
   d.attempt = nullptr;

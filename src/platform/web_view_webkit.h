@@ -24,9 +24,9 @@
 namespace tavrin::WebView::webkit {
 
 // One start-up attempt: it succeeds once the view is there and the content
-// rules are in place. The engine starts a web process only with the first
-// load, and that load waits for the extension's word (see
-// HostState::policyConfirmed).
+// rules are in place. The engine starts a web process with the first load (a
+// prepared host, ahead of it), and that load waits for the extension's word
+// (see HostState::policyConfirmed).
 struct Attempt {
   bool completed = false;
   std::int32_t hr = kPending;
@@ -51,6 +51,11 @@ struct HostState {
   WebKitWebContext* context = nullptr;
   WebKitUserContentManager* content = nullptr;
   WebKitWebView* view = nullptr;  // our own reference
+  // A prepared host starts its web process ahead of the pages, through an
+  // unseen empty view the real one is related to (so both share it); the
+  // process has no start data until Initialize sends them.
+  bool startDataFollows = false;
+  WebKitWebView* warmUpView = nullptr;  // our own reference
   GCancellable* rulesCompilation = nullptr;
   // Reported by the extension in each web process; Close waits for them.
   std::set<pid_t> webProcesses;
@@ -120,6 +125,9 @@ bool ExtensionPresent(const std::string& folder);
 void OpenExtensionChannel(HostState& state);
 // Passes the view's page messages on to onWebMessage.
 void ListenToPageMessages(HostState& state);
+// The pages are known: a web process started ahead of them gets its start
+// data now (the later ones get them at their start).
+void SendStartData(HostState& state);
 
 // The first navigation is held: the extension's word is awaited from now
 // on, for the start time at most.

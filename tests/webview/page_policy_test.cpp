@@ -229,6 +229,20 @@ TEST(StartDataTest, RoundTripsAndRefusesOtherShapes) {
       g_variant_new(kStartDataType, 7u, "", "", "", "", "", &no_pins, &none_validated));
   EXPECT_FALSE(UnpackStartData(unknown_window).has_value());
   g_variant_unref(unknown_window);
+
+  // The mark of a process started ahead is no start data, and no start data
+  // or other string reads as the mark.
+  GVariant* follows = g_variant_ref_sink(PackStartDataFollows());
+  EXPECT_TRUE(StartDataFollows(follows));
+  EXPECT_FALSE(UnpackStartData(follows).has_value());
+  g_variant_unref(follows);
+  packed = g_variant_ref_sink(PackStartData(start));
+  GVariant* text = g_variant_ref_sink(g_variant_new_string("x"));
+  for (GVariant* value : {packed, text, static_cast<GVariant*>(nullptr)}) {
+    EXPECT_FALSE(StartDataFollows(value));
+  }
+  g_variant_unref(text);
+  g_variant_unref(packed);
 }
 
 }  // namespace

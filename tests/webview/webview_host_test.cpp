@@ -208,15 +208,29 @@ TEST_F(WebViewHostTest, CloseWaitsForTheWebProcesses) {
   host->Close(5000);  // once only
 }
 
-// The browser prepared while the link is read: unseen and without a web
-// process until Initialize takes it over; discarded by Close, or when the
-// pages need other content rules, so that the folder serves the next host.
+// The browser prepared while the link is read: unseen, with its web process
+// started and waiting for its start data until Initialize takes it over;
+// discarded by Close, or when the pages need other content rules, so that the
+// folder serves the next host.
 TEST_F(WebViewHostTest, PreparedBrowserIsTakenOverOrDiscarded) {
   const std::string folder = data_home_ + "/Tavrin/WebView2Data_Evergreen_Env5";
   const std::set<pid_t> before = RunningWebProcesses();
+  // The web process starts while the program still reads the link.
+  const auto process_started_ahead = [&before] {
+    for (int i = 0; i < 1000 && StartedSince(before).empty(); ++i) {
+      if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(10000);
+    }
+    return StartedSince(before);
+  };
   auto discarded = TestHost();
   discarded->Prepare(Container(), "Tavrin/WebView2Data", Pages(WindowKind::kPlayer));
+  ASSERT_EQ(process_started_ahead().size(), 1u);
+  // Let it report itself, so that Close waits for it.
+  for (int i = 0; i < 100; ++i) {
+    if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(10000);
+  }
   discarded->Close(5000);
+  EXPECT_THAT(StartedSince(before), ::testing::IsEmpty());
 
   PageSetup other_rules = Pages(WindowKind::kPlayer);
   nlohmann::json rules = nlohmann::json::parse(other_rules.contentRules);
@@ -231,8 +245,8 @@ TEST_F(WebViewHostTest, PreparedBrowserIsTakenOverOrDiscarded) {
     ASSERT_NE(view, nullptr);
     g_object_ref(view);
     EXPECT_FALSE(gtk_widget_get_visible(GTK_WIDGET(view)));
-    for (int i = 0; i < 50; ++i) g_main_context_iteration(nullptr, FALSE);
-    EXPECT_TRUE(StartedSince(before).empty()) << "no web process before the first page";
+    const std::set<pid_t> ahead = process_started_ahead();
+    ASSERT_EQ(ahead.size(), 1u);
 
     const StartResult started = host->Initialize(
         Container(), "Tavrin/WebView2Data", same_rules ? Pages(WindowKind::kPlayer) : other_rules);
@@ -240,7 +254,18 @@ TEST_F(WebViewHostTest, PreparedBrowserIsTakenOverOrDiscarded) {
     EXPECT_EQ(*started, "WebView2 initialized with " + Runtime() + "; userData=" + folder);
     EXPECT_EQ(WebKitViewOf(*host) == view, same_rules) << "taken over only with the same rules";
     EXPECT_TRUE(gtk_widget_get_visible(GTK_WIDGET(WebKitViewOf(*host))));
+    // The first page shows in the process started ahead, once it has its
+    // start data (or, discarded, in one of the new engine's).
+    bool loaded = false;
+    host->onNavigationCompleted = [&loaded](bool success, NavigationError) { loaded = success; };
+    host->NavigateToString("<p>lesson</p>");
+    for (int i = 0; i < 3000 && !loaded; ++i) g_main_context_iteration(nullptr, TRUE);
+    ASSERT_TRUE(loaded) << same_rules;
+    if (same_rules) {
+      EXPECT_EQ(StartedSince(before), ahead);
+    }
     host->Close(5000);
+    EXPECT_THAT(StartedSince(before), ::testing::IsEmpty());
     g_object_unref(view);
   }
 }

@@ -27,6 +27,8 @@ namespace {
 // or malformed) every request is refused.
 WebKitWebExtension* g_extension = nullptr;
 PagePolicy* g_policy = nullptr;
+// Started ahead of its pages: the start data come by message.
+bool g_start_data_follows = false;
 
 void TellHost(const char* name, GVariant* parameters) {
   webkit_web_extension_send_message_to_context(
@@ -136,11 +138,21 @@ void OnPageCreated(WebKitWebExtension* /*extension*/, WebKitWebPage* page, gpoin
   g_signal_connect(page, "send-request", G_CALLBACK(OnSendRequest), tracker);
 }
 
+void TakeStartData(GVariant* data);
+
 gboolean OnHostMessage(WebKitWebExtension* /*extension*/, WebKitUserMessage* message,
                        gpointer /*data*/) {
   try {
     const char* name = webkit_user_message_get_name(message);
     GVariant* parameters = webkit_user_message_get_parameters(message);
+    if (g_strcmp0(name, kStartDataMessage) == 0) {
+      // Once, and only in a process that started without its data.
+      if (g_start_data_follows) {
+        g_start_data_follows = false;
+        TakeStartData(parameters);
+      }
+      return TRUE;
+    }
     if (g_strcmp0(name, kSetApiBaseMessage) != 0) return FALSE;
     if (g_policy != nullptr && parameters != nullptr &&
         g_variant_is_of_type(parameters, G_VARIANT_TYPE_STRING)) {
@@ -156,23 +168,37 @@ void TellReady(bool accepted) {
   TellHost(kReadyMessage, g_variant_new("(ub)", static_cast<guint32>(getpid()), accepted));
 }
 
-void Start(WebKitWebExtension* extension, GVariant* userData) {
-  g_extension = extension;
-  std::optional<StartData> start = UnpackStartData(userData);
+// Puts the policy of the start data in force, if they are sound, and tells
+// the host whether it did.
+void TakeStartData(GVariant* data) {
+  std::optional<StartData> start = UnpackStartData(data);
   if (start) {
-    // The first pre-flight of a page host finds the trusted roots read.
-    platform::PrepareHttps();
     PinStore& pins = PinStore::Instance();
     pins.SetPins(start->pins);
     // Checked by the program under exactly this table just before.
     for (const std::string& origin : start->validated) pins.MarkValidated(origin);
     g_policy = new PagePolicy(std::move(*start), PreflightHost);
   }
+  TellReady(g_policy != nullptr);
+}
+
+void Start(WebKitWebExtension* extension, GVariant* userData) {
+  g_extension = extension;
+  // The first pre-flight of a page host finds the trusted roots read (read
+  // while the program still reads the link, in a process started ahead).
+  platform::PrepareHttps();
   g_signal_connect(extension, "page-created", G_CALLBACK(OnPageCreated), nullptr);
   g_signal_connect(webkit_script_world_get_default(), "window-object-cleared",
                    G_CALLBACK(OnWindowObjectCleared), nullptr);
   g_signal_connect(extension, "user-message-received", G_CALLBACK(OnHostMessage), nullptr);
-  TellReady(g_policy != nullptr);
+  // A process started ahead of its pages gets its start data by message;
+  // until then every request is refused.
+  g_start_data_follows = StartDataFollows(userData);
+  if (g_start_data_follows) {
+    TellHost(kStartedMessage, g_variant_new_uint32(static_cast<guint32>(getpid())));
+  } else {
+    TakeStartData(userData);
+  }
 }
 
 void StartFailed() {
