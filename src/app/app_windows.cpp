@@ -52,19 +52,10 @@ std::unique_ptr<platform::TopLevelWindow> AppWindows::CreateTopLevelWindow(
   return window;
 }
 
-void AppWindows::StartEngineAhead() {
+void AppWindows::PrepareEngine(platform::TopLevelWindow& frame, WebView::PageSetup pages) {
   if (prepared_ || player_) return;
   prepared_ = parts_.newHost();
   BenchMark("engine-start");
-  prepared_->StartAhead(PlayerWindow::kUserDataFolder);
-}
-
-void AppWindows::PrepareEngine(platform::TopLevelWindow& frame, WebView::PageSetup pages) {
-  if (player_) return;
-  if (!prepared_) {
-    prepared_ = parts_.newHost();
-    BenchMark("engine-start");
-  }
   // The pin table is final by now; the API base and the content come with
   // the link, and reach the web process before it loads anything.
   prepared_->Prepare(static_cast<WebView::NativeContainer*>(frame.NativeContainer()),

@@ -39,9 +39,6 @@ class AppWindows {
   std::unique_ptr<platform::TopLevelWindow> CreateTopLevelWindow(int width, int height,
                                                                  const std::string& role);
 
-  // Starts the player's web process while the platform is still asked for
-  // the pins, the version and the link; PrepareEngine continues from it.
-  void StartEngineAhead();
   // Begins bringing the player's browser up in the frame window while the
   // link is read, unseen; OpenPlayer takes it over.
   // pages: the player's, with the pin table in force.

@@ -199,10 +199,6 @@ int RunApplication(const std::vector<std::string>& args) {
   // A stop ends start-up after any step that may have waited.
   if (StopRequested()) return EndForStop();
 
-  // With a link, the player's web process starts now and comes up while the
-  // platform is asked; it loads nothing before the player has its content.
-  if (HasSchemeArgs(ExtractLinkArgument(args, tail))) windows.StartEngineAhead();
-
   LogLine("Step 7: Initializing SSL pinning defaults");
   PinStore::Instance().SetPins(DefaultPins());
   LogLine("Step 7: Loading dynamic pins synchronously");

@@ -130,13 +130,6 @@ class WebViewHost {
                                                        const std::string& userDataSuffix,
                                                        PageSetup pages, int maxAttempts = 1) = 0;
 
-  // Starts the browser's web process before anything its pages need is
-  // known, even the pin table: no view, nothing shown, no request; the
-  // process refuses every request until Initialize hands it the pages' start
-  // data. Prepare in the same folder continues from it; Close discards it.
-  // Does not wait.
-  virtual void StartAhead(const std::string& /*userDataSuffix*/) {}
-
   // Begins bringing the browser up while the program still learns what the
   // pages need: the engine objects, the content rules for these pages' pin
   // table and a web process that refuses every request until Initialize

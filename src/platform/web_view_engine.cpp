@@ -48,9 +48,11 @@ WebKitSettings* PageSettings() {
   return settings;
 }
 
-// The web context in folder, with the extension and its channel: no view,
-// no process yet.
-bool StartContext(HostState& state, const std::string& folder, std::int32_t& hr) {
+}  // namespace
+
+bool StartEngine(HostState& state, const std::string& folder, std::int32_t& hr,
+                 const char*& stage) {
+  stage = "CreateEnvironmentCall";
   hr = state.folderLock.Acquire(folder);
   if (hr != 0) return false;
   state.dataFolder = folder;
@@ -59,6 +61,7 @@ bool StartContext(HostState& state, const std::string& folder, std::int32_t& hr)
     hr = FailureFromErrno(ENOENT);
     return false;
   }
+
   sanitizer_workaround::PreloadRuntimesForWebProcesses();
   const std::string cache = folder + "/Cache";
   state.dataManager = webkit_website_data_manager_new(
@@ -66,40 +69,8 @@ bool StartContext(HostState& state, const std::string& folder, std::int32_t& hr)
   state.context = webkit_web_context_new_with_website_data_manager(state.dataManager);
   OpenExtensionChannel(state);
   RefuseDownloads(state.context);
-  return true;
-}
 
-// The unseen view whose web process the window's view will share, started
-// now with an empty document, which requests nothing. Its extension refuses
-// every request until the start data follow (SendStartData).
-bool StartWarmUpView(HostState& state) {
-  WebKitSettings* settings = PageSettings();
-  if (settings == nullptr) return false;
-  state.startDataFollows = true;
-  state.warmUpView = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context",
-                                                  state.context, "settings", settings, nullptr));
-  g_object_unref(settings);
-  g_object_ref_sink(state.warmUpView);
-  webkit_web_view_load_uri(state.warmUpView, "about:blank");
-  return true;
-}
-
-}  // namespace
-
-bool StartWebProcessAhead(HostState& state, const std::string& folder) {
-  std::int32_t hr = kFailed;
-  return StartContext(state, folder, hr) && StartWarmUpView(state);
-}
-
-bool StartEngine(HostState& state, const std::string& folder, std::int32_t& hr,
-                 const char*& stage) {
-  stage = "CreateEnvironmentCall";
-  if (state.context == nullptr && !StartContext(state, folder, hr)) return false;
   stage = "CreateControllerCall";
-  if (state.startDataFollows && state.warmUpView == nullptr && !StartWarmUpView(state)) {
-    hr = kFailed;
-    return false;
-  }
   state.content = webkit_user_content_manager_new();
   CompileRules(state, folder);
 
@@ -110,7 +81,11 @@ bool StartEngine(HostState& state, const std::string& folder, std::int32_t& hr,
   }
   WebKitWebsitePolicies* policies =
       webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);
-  if (state.warmUpView != nullptr) {
+  if (state.startDataFollows) {
+    state.warmUpView = WEBKIT_WEB_VIEW(
+        g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", state.context, "user-content-manager",
+                     state.content, "settings", settings, "website-policies", policies, nullptr));
+    g_object_ref_sink(state.warmUpView);
     state.view = WEBKIT_WEB_VIEW(
         g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", state.warmUpView, "user-content-manager",
                      state.content, "settings", settings, "website-policies", policies, nullptr));
@@ -138,9 +113,10 @@ bool StartEngine(HostState& state, const std::string& folder, std::int32_t& hr,
   } else {
     gtk_container_add(GTK_CONTAINER(parent), GTK_WIDGET(state.view));
   }
-  // Shown once the host is up. No page yet: the engine starts a web process with the first load
-  // (a prepared host has started it ahead), whose extension has its policy from the start data
-  // before any request.
+  // Shown once the host is up. No page yet: the engine starts a web process with the first load,
+  // whose extension has its policy from the start data before any request. A prepared host
+  // starts it now with an empty document, which requests nothing.
+  if (state.warmUpView != nullptr) webkit_web_view_load_uri(state.warmUpView, "about:blank");
   return true;
 }
 

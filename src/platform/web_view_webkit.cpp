@@ -76,7 +76,6 @@ class WebKitHost final : public WebViewHost {
 
   StartResult Initialize(NativeContainer* parent, const std::string& userDataSuffix,
                          PageSetup pages, int maxAttempts) override;
-  void StartAhead(const std::string& userDataSuffix) override;
   void Prepare(NativeContainer* parent, const std::string& userDataSuffix,
                PageSetup pages) override;
   void Close(unsigned timeoutMs) override;
@@ -114,8 +113,6 @@ class WebKitHost final : public WebViewHost {
     webkit::Attempt attempt;
   };
   std::unique_ptr<Prepared> prepared_;
-  // The folder suffix the web process was started ahead for.
-  std::string aheadSuffix_;
 };
 
 void WebKitHost::RunAttempt(const std::string& folder, webkit::Attempt& attempt) {
@@ -156,23 +153,6 @@ void WebKitHost::AwaitAttempt(webkit::Attempt& attempt) {
   attempt.loop = nullptr;
 }
 
-void WebKitHost::StartAhead(const std::string& userDataSuffix) {
-  HostState& d = state_;
-  if (d.context != nullptr || prepared_ || userDataSuffix.empty()) return;
-  d.closed = false;
-  const std::string folder =
-      webkit::AttemptFolders(webkit::BaseDataFolder(userDataSuffix)).ForAttempt(0);
-  const char* folder_stage = nullptr;
-  if (webkit::PrepareDataFolder(folder, folder_stage) != 0) return;
-  if (!webkit::StartWebProcessAhead(d, folder)) {
-    // Prepare or Initialize start afresh and report what fails.
-    Close(0);
-    d.closed = false;
-    return;
-  }
-  aheadSuffix_ = userDataSuffix;
-}
-
 void WebKitHost::Prepare(NativeContainer* parent, const std::string& userDataSuffix,
                          PageSetup pages) {
   HostState& d = state_;
@@ -181,8 +161,6 @@ void WebKitHost::Prepare(NativeContainer* parent, const std::string& userDataSuf
       userDataSuffix.empty()) {
     return;
   }
-  const bool started_ahead = d.context != nullptr && aheadSuffix_ == userDataSuffix;
-  if (d.context != nullptr && !started_ahead) Close(0);
   d.closed = false;
   d.pages = std::move(pages);
   auto prepared = std::make_unique<Prepared>();
@@ -190,7 +168,7 @@ void WebKitHost::Prepare(NativeContainer* parent, const std::string& userDataSuf
   prepared->suffix = userDataSuffix;
   prepared->folder = webkit::AttemptFolders(webkit::BaseDataFolder(userDataSuffix)).ForAttempt(0);
   const char* folder_stage = nullptr;
-  if (!started_ahead && webkit::PrepareDataFolder(prepared->folder, folder_stage) != 0) return;
+  if (webkit::PrepareDataFolder(prepared->folder, folder_stage) != 0) return;
   webkit::WatchParent(d, widget);
   std::int32_t hr = kFailed;
   const char* stage = "Pending";
@@ -257,8 +235,8 @@ StartResult WebKitHost::Initialize(NativeContainer* parent, const std::string& u
     }
     return std::move(*taken);
   }
-  // A host brought up before (or started ahead) is shut down first.
-  if (d.view != nullptr || d.context != nullptr) Close(5000);
+  // A host brought up before is shut down first.
+  if (d.view != nullptr) Close(5000);
   d.closed = false;
   d.pages = std::move(pages);
 
@@ -306,7 +284,6 @@ void WebKitHost::Close(unsigned timeoutMs) {
   HostState& d = state_;
   if (d.closed) return;
   d.closed = true;
-  aheadSuffix_.clear();
   // Closed from a handler that ran inside Initialize's wait (the window went
   // away): that attempt ends here, so Initialize can return.
   d.CompleteAttempt(kAborted, "ApplicationQuitDuringInitialization");

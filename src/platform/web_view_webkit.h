@@ -111,13 +111,8 @@ struct HostState {
 StartFailure StartFailureAt(std::int32_t hr, const std::string& stage, const std::string& folder);
 
 // web_view_engine.cpp: the engine for one attempt in folder, in the parent
-// container (continuing from StartWebProcessAhead); false with the failure
-// code and stage when it cannot start.
+// container; false with the failure code and stage when it cannot start.
 bool StartEngine(HostState& state, const std::string& folder, std::int32_t& hr, const char*& stage);
-// The web context in folder and its web process, started ahead of the view
-// and of anything its pages need (see HostState::startDataFollows); false
-// when it cannot start.
-bool StartWebProcessAhead(HostState& state, const std::string& folder);
 // Lets go of every engine object and pending call (the engine then ends the
 // web processes).
 void ReleaseEngine(HostState& state);

@@ -208,10 +208,10 @@ TEST_F(WebViewHostTest, CloseWaitsForTheWebProcesses) {
   host->Close(5000);  // once only
 }
 
-// The browser prepared while the platform is asked: unseen, with its web
-// process started and waiting for its start data until Initialize takes it
-// over; discarded by Close, or when the pages need other content rules, so
-// that the folder serves the next host.
+// The browser prepared while the link is read: unseen, with its web process
+// started and waiting for its start data until Initialize takes it over;
+// discarded by Close, or when the pages need other content rules, so that the
+// folder serves the next host.
 TEST_F(WebViewHostTest, PreparedBrowserIsTakenOverOrDiscarded) {
   const std::string folder = data_home_ + "/Tavrin/WebView2Data_Evergreen_Env5";
   const std::set<pid_t> before = RunningWebProcesses();
@@ -237,49 +237,36 @@ TEST_F(WebViewHostTest, PreparedBrowserIsTakenOverOrDiscarded) {
   ASSERT_FALSE(rules.empty());
   rules.push_back(rules.front());
   other_rules.contentRules = rules.dump();
-  // Started ahead of everything (even the pin table) or with Prepare; taken
-  // over, or shut down when the browser has to start afresh.
-  const struct {
-    bool ahead;
-    bool prepared;
-    bool sameRules;
-  } cases[] = {{true, true, true}, {false, true, true}, {false, true, false}, {true, false, true}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(::testing::Message() << "ahead " << c.ahead << ", prepared " << c.prepared
-                                      << ", same rules " << c.sameRules);
+  for (const bool same_rules : {true, false}) {
     auto host = TestHost();
-    if (c.ahead) host->StartAhead("Tavrin/WebView2Data");
-    if (c.prepared) host->Prepare(Container(), "Tavrin/WebView2Data", Pages(WindowKind::kPlayer));
+    host->Prepare(Container(), "Tavrin/WebView2Data", Pages(WindowKind::kPlayer));
     // Held, so a view made afresh cannot take its address.
     WebKitWebView* view = WebKitViewOf(*host);
-    ASSERT_EQ(view != nullptr, c.prepared);
-    if (view != nullptr) {
-      g_object_ref(view);
-      EXPECT_FALSE(gtk_widget_get_visible(GTK_WIDGET(view)));
-    }
+    ASSERT_NE(view, nullptr);
+    g_object_ref(view);
+    EXPECT_FALSE(gtk_widget_get_visible(GTK_WIDGET(view)));
     const std::set<pid_t> ahead = process_started_ahead();
     ASSERT_EQ(ahead.size(), 1u);
 
     const StartResult started = host->Initialize(
-        Container(), "Tavrin/WebView2Data", c.sameRules ? Pages(WindowKind::kPlayer) : other_rules);
+        Container(), "Tavrin/WebView2Data", same_rules ? Pages(WindowKind::kPlayer) : other_rules);
     ASSERT_TRUE(started) << started.error().status;
     EXPECT_EQ(*started, "WebView2 initialized with " + Runtime() + "; userData=" + folder);
-    const bool taken_over = c.prepared && c.sameRules;
-    EXPECT_EQ(WebKitViewOf(*host) == view, taken_over);
+    EXPECT_EQ(WebKitViewOf(*host) == view, same_rules) << "taken over only with the same rules";
     EXPECT_TRUE(gtk_widget_get_visible(GTK_WIDGET(WebKitViewOf(*host))));
     // The first page shows in the process started ahead, once it has its
-    // start data (or, started afresh, in one of the new engine's).
+    // start data (or, discarded, in one of the new engine's).
     bool loaded = false;
     host->onNavigationCompleted = [&loaded](bool success, NavigationError) { loaded = success; };
     host->NavigateToString("<p>lesson</p>");
     for (int i = 0; i < 3000 && !loaded; ++i) g_main_context_iteration(nullptr, TRUE);
-    ASSERT_TRUE(loaded);
-    if (taken_over) {
+    ASSERT_TRUE(loaded) << same_rules;
+    if (same_rules) {
       EXPECT_EQ(StartedSince(before), ahead);
     }
     host->Close(5000);
     EXPECT_THAT(StartedSince(before), ::testing::IsEmpty());
-    if (view != nullptr) g_object_unref(view);
+    g_object_unref(view);
   }
 }
 
