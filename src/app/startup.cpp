@@ -19,6 +19,7 @@
 #include "diag/diagnostic_dialog.h"
 #include "diag/diagnostic_dialog_gui.h"
 #include "diag/interception_dialog.h"
+#include "link/link_payload.h"
 #include "link/parse_scheme_args.h"
 #include "net/pin_store.h"
 #include "net/pinning.h"
@@ -233,6 +234,9 @@ int RunApplication(const std::vector<std::string>& args) {
     // the player takes it over. The application record is the reader's
     // until it is done.
     WebView::PageSetup early_pages = PageSetupFor(WindowKind::kPlayer);
+    // A link that does not even decrypt fails without the network, before a
+    // browser could be of use: none is started for it.
+    const bool link_decrypts = static_cast<bool>(ReadLinkPayload(link, app.schemeName));
     LinkAnswers answers;
     std::thread reader([&answers, &link, &app] {
       try {
@@ -241,7 +245,7 @@ int RunApplication(const std::vector<std::string>& args) {
         answers.parsed = FailureOfException(std::current_exception());
       }
     });
-    if (frame) windows.PrepareEngine(*frame, std::move(early_pages));
+    if (frame && link_decrypts) windows.PrepareEngine(*frame, std::move(early_pages));
     reader.join();
 
     if (StopRequested()) return EndForStop();
