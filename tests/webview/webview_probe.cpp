@@ -228,9 +228,18 @@ int main(int argc, char** argv) {
   host.onNavigationCompleted = [](bool success, tavrin::WebView::NavigationError error) {
     Emit(std::string("completed ") + (success ? "1 " : "0 ") + ErrorName(error));
   };
+  auto* container = tavrin::WebView::AsNativeContainer(GTK_CONTAINER(overlay));
+  // The player's browser comes up as the program brings it up: prepared (its
+  // web process started) while the link is read, then taken over with the
+  // content, whose start data reach that process by message.
+  if (options.kind == tavrin::WindowKind::kPlayer) {
+    tavrin::WebView::PageSetup early = tavrin::PageSetupFor(options.kind);
+    early.start.contentUrl.clear();
+    early.start.contentType.clear();
+    host.Prepare(container, options.dataSuffix, std::move(early));
+  }
   const tavrin::Result<std::string, tavrin::WebView::StartFailure> started =
-      host.Initialize(tavrin::WebView::AsNativeContainer(GTK_CONTAINER(overlay)),
-                      options.dataSuffix, tavrin::PageSetupFor(options.kind));
+      host.Initialize(container, options.dataSuffix, tavrin::PageSetupFor(options.kind));
   char hex[16];
   std::snprintf(hex, sizeof hex, "0x%08X",
                 static_cast<unsigned>(started ? 0 : started.error().code));
