@@ -19,7 +19,6 @@
 #include "diag/diagnostic_dialog.h"
 #include "diag/diagnostic_dialog_gui.h"
 #include "diag/interception_dialog.h"
-#include "link/link_payload.h"
 #include "link/parse_scheme_args.h"
 #include "net/pin_store.h"
 #include "net/pinning.h"
@@ -117,8 +116,9 @@ struct LinkAnswers {
   Result<VersionInfo> version = VersionInfo{};
 };
 
-LinkAnswers ReadLink(const std::string& link, AppContext& app) {
-  LinkAnswers answers{ParseSchemeArgs(link, app)};
+LinkAnswers ReadLink(const LinkResult<LinkPayload>& payload, AppContext& app) {
+  LinkAnswers answers{payload ? ResolveLinkPayload(*payload, app)
+                              : LinkResult<void>(payload.error())};
   if (!answers.parsed || StopRequested()) return answers;
   try {
     answers.version = CheckAppVersion(CurrentVersionNumber(app.version), app.ApiBaseUrl());
@@ -236,16 +236,16 @@ int RunApplication(const std::vector<std::string>& args) {
     WebView::PageSetup early_pages = PageSetupFor(WindowKind::kPlayer);
     // A link that does not even decrypt fails without the network, before a
     // browser could be of use: none is started for it.
-    const bool link_decrypts = static_cast<bool>(ReadLinkPayload(link, app.schemeName));
+    const LinkResult<LinkPayload> payload = OpenLink(link, app);
     LinkAnswers answers;
-    std::thread reader([&answers, &link, &app] {
+    std::thread reader([&answers, &payload, &app] {
       try {
-        answers = ReadLink(link, app);
+        answers = ReadLink(payload, app);
       } catch (...) {
         answers.parsed = FailureOfException(std::current_exception());
       }
     });
-    if (frame && link_decrypts) windows.PrepareEngine(*frame, std::move(early_pages));
+    if (frame && payload) windows.PrepareEngine(*frame, std::move(early_pages));
     reader.join();
 
     if (StopRequested()) return EndForStop();

@@ -25,18 +25,16 @@ LinkResult<void> FetchDirectPageScript(const std::string& url, AppContext& conte
   return {};
 }
 
-LinkResult<void> Parse(const std::string& link, AppContext& context) {
-  LinkResult<LinkPayload> payload = ReadLinkPayload(link, context.schemeName);
-  if (!payload) return payload.error();
-  const std::string base = StripTrailingSlashes(payload->server);
+LinkResult<void> Resolve(const LinkPayload& payload, AppContext& context) {
+  const std::string base = StripTrailingSlashes(payload.server);
   context.SetApiBaseUrl(base);
 
   ResolvedContent content;
-  if (IsDirectLink(payload->contentLinkId)) {
-    content = ResolveDirectLink(payload->contentLinkId);
+  if (IsDirectLink(payload.contentLinkId)) {
+    content = ResolveDirectLink(payload.contentLinkId);
   } else {
     const Result<ContentRecord> record =
-        GetContentData(base, payload->contentLinkId, payload->credential);
+        GetContentData(base, payload.contentLinkId, payload.credential);
     if (!record) return ContentRequestFailure(record.error());
     content = ResolveContentRecord(*record, base);
   }
@@ -47,12 +45,26 @@ LinkResult<void> Parse(const std::string& link, AppContext& context) {
 
 }  // namespace
 
-LinkResult<void> ParseSchemeArgs(const std::string& link, AppContext& context) {
+LinkResult<LinkPayload> OpenLink(const std::string& link, const AppContext& context) {
   try {
-    return Parse(link, context);
+    return ReadLinkPayload(link, context.schemeName);
   } catch (...) {
     return FailureOfException(std::current_exception());
   }
+}
+
+LinkResult<void> ResolveLinkPayload(const LinkPayload& payload, AppContext& context) {
+  try {
+    return Resolve(payload, context);
+  } catch (...) {
+    return FailureOfException(std::current_exception());
+  }
+}
+
+LinkResult<void> ParseSchemeArgs(const std::string& link, AppContext& context) {
+  const LinkResult<LinkPayload> payload = OpenLink(link, context);
+  if (!payload) return payload.error();
+  return ResolveLinkPayload(*payload, context);
 }
 
 }  // namespace tavrin
