@@ -1,6 +1,7 @@
 #include "app/player_window.h"
 
 #include "app/bench_trace.h"
+#include "common/url_reading.h"
 #include "link/content_page.h"
 #include "platform/splash.h"
 #include "player/page_scripts.h"
@@ -44,8 +45,13 @@ void PlayerWindow::AddContentScripts() {
 
 void PlayerWindow::NavigateToContent() {
   if (ChoosePresentation(content_.type) == Presentation::kEmbedPage) {
+    // At the lesson's own origin: the lesson framed in it is then a secure
+    // context as it would be on its own (camera, clipboard, crypto), and it
+    // reaches the print flow through the page, which frames of other origins
+    // cannot.
     Host().NavigateToString(
-        BuildContentPage(content_.url, content_.watermarkText, content_.displayName));
+        BuildContentPage(content_.url, content_.watermarkText, content_.displayName),
+        SecureOriginOf(content_.url));
   } else {
     Navigate(content_.url);
   }

@@ -4,6 +4,7 @@
 // The test probes of the web host use the same.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "platform/web_view.h"
@@ -23,6 +24,12 @@ WebView::PageSetup PageSetupFor(WindowKind kind);
 // platform pages, learned origins into the application record, pin failures
 // reported.
 void ConnectHostToProgram(WebView::WebViewHost& host);
+
+// A page's requests for new windows: the view goes to the address where the
+// window kind's rules allow it; in the player, the lesson shown in the embed
+// page shows the embed page again (showContentAgain).
+void ConnectNewWindows(WebView::WebViewHost& host, WindowKind window,
+                       std::function<void()> showContentAgain);
 
 // A navigation the program starts: plain HTTP to the platform is never
 // opened; platform URLs are requested with the platform headers.

@@ -42,6 +42,7 @@ WebWindow::WebWindow(std::unique_ptr<platform::TopLevelWindow> window,
 bool WebWindow::Start(const std::string& dataFolder, WebView::PageSetup pages) {
   WebView::WebViewHost& host = *host_;
   ConnectHostToProgram(host);
+  ConnectNewWindows(host, pages.start.window, [this] { ShowContentAgain(); });
   host.onWebMessage = [this](const std::string& message) { OnMessage(message); };
   host.onNavigationCompleted = [this](bool success, WebView::NavigationError) {
     OnNavigationCompleted(success);

@@ -87,6 +87,15 @@ std::string StrictBaseHostOf(std::string_view base) {
   return host;
 }
 
+std::string SecureOriginOf(std::string_view url) {
+  if (AsciiLower(url.substr(0, kHttps.size())) != kHttps) return {};
+  const HostAndPort target = StrictHostAndPortOf(url);
+  if (target.host.empty()) return {};
+  std::string origin = std::string(kHttps) + target.host;
+  if (target.port != 443) origin += ":" + std::to_string(target.port);
+  return origin;
+}
+
 std::string BuildBaseUrl(std::string_view server) {
   std::string base = StripTrailingSlashes(server);
   if (base.empty() || Contains(base, "://")) return base;

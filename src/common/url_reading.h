@@ -39,6 +39,10 @@ inline std::string HostOf(std::string_view url) {
 // "https://" + base.
 std::string StrictBaseHostOf(std::string_view base);
 
+// The origin of an "https://" URL as "https://host" (":port" when not 443),
+// from the strict reader; empty for every other URL.
+std::string SecureOriginOf(std::string_view url);
+
 // A server value as a base URL: trailing '/' and '\' removed, "https://"
 // added when it names no scheme. Empty stays empty.
 std::string BuildBaseUrl(std::string_view server);

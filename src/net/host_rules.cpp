@@ -76,13 +76,18 @@ bool IsMeetingServiceHost(std::string_view host) {
   return false;
 }
 
+bool IsLoopbackBase(std::string_view base) { return IsLoopbackHost(StrictBaseHostOf(base)); }
+
 bool IsPlatformUrl(std::string_view url, std::string_view base) {
   const std::string host = StrictHostOf(url);
   if (host.empty()) return false;
   // Meeting services may sit under a platform tenant's domain; they are never
   // the platform.
   if (IsMeetingServiceHost(host)) return false;
-  if (IsLoopbackHost(host)) return true;
+  // Whatever listens on the learner's own machine is the platform only when
+  // the platform itself is served from there (a local platform); otherwise a
+  // page could have the identification sent to any local program.
+  if (IsLoopbackHost(host)) return IsLoopbackBase(base);
   for (const std::string& domain : PlatformDomains()) {
     if (HostMatches(host, domain)) return true;
   }
@@ -100,7 +105,7 @@ bool IsInsecurePlatformUrl(std::string_view url, std::string_view base) {
 bool IsMediaPermissionAllowed(std::string_view url, std::string_view base) {
   const std::string host = StrictHostOf(url);
   if (host.empty()) return false;
-  if (IsLoopbackHost(host)) return true;
+  if (IsLoopbackHost(host)) return IsLoopbackBase(base);
   if (!AsciiLower(url.substr(0, kHttps.size())).starts_with(kHttps)) return false;
   if (IsPlatformUrl(url, base)) return true;
   for (const std::string_view domain : kMediaPermissionDomains) {

@@ -56,7 +56,11 @@ const std::vector<std::string>& AllowedResourceHosts();
 
 // --- Predicates (base is the API base URL, which may lack a scheme) -------------------------
 bool IsLoopbackHost(std::string_view host);
+// Whether the API base URL names a loopback host (a platform on this machine).
+bool IsLoopbackBase(std::string_view base);
 bool IsMeetingServiceHost(std::string_view host);
+// A loopback URL is the platform's, and may use camera and microphone, only
+// while the base is loopback too.
 bool IsPlatformUrl(std::string_view url, std::string_view base);
 bool IsInsecurePlatformUrl(std::string_view url, std::string_view base);
 bool IsMediaPermissionAllowed(std::string_view url, std::string_view base);

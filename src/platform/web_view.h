@@ -87,6 +87,11 @@ class WebViewHost {
   // text of anything else it posted. Nested frames never reach it (the
   // engine's own PDF viewer excepted, for its print button).
   std::function<void(const std::string& message)> onWebMessage;
+  // A page of any frame asked for a new window at uri, which is an http or
+  // https address (every other target is refused here). No window opens;
+  // the window code decides whether the view itself goes there. Refused
+  // when empty.
+  std::function<void(const std::string& uri)> onNewWindowRequested;
   // The main frame finished loading, or failed to.
   std::function<void(bool isSuccess, NavigationError error)> onNavigationCompleted;
   // The init window's main frame opened a new platform origin, which is the
@@ -147,7 +152,11 @@ class WebViewHost {
   // A navigation the program starts, with these request headers set (none:
   // an ordinary navigation).
   virtual void Navigate(const std::string& url, const std::vector<RequestHeader>& headers) = 0;
-  virtual void NavigateToString(const std::string& html) = 0;
+  // Shows html as a page of origin, an "https://host[:port]" the program
+  // trusts the page to have (a secure context, as the same page served from
+  // there); without origin, an opaque one. Nothing is requested for it.
+  virtual void NavigateToString(const std::string& html, const std::string& origin) = 0;
+  void NavigateToString(const std::string& html) { NavigateToString(html, std::string()); }
   // Shown in place of a main-frame page whose server cannot be reached (no
   // network, or no server answered its pin check); reloading tries that
   // address again. Empty (the default): the engine's own answer.

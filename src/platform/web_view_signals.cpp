@@ -197,15 +197,25 @@ gboolean OnPermissionRequest(WebKitWebView* view, WebKitPermissionRequest* reque
   }
 }
 
-// No new window is ever opened: the view itself goes where the page wanted.
+// No new window is ever opened, and the host never loads a page's target
+// itself: the window code decides, and only for web addresses. A frame's
+// javascript: or data: target loaded in the view would run in the lesson's
+// own page.
+bool IsWebAddress(const char* uri) {
+  return uri != nullptr && (g_ascii_strncasecmp(uri, "https://", 8) == 0 ||
+                            g_ascii_strncasecmp(uri, "http://", 7) == 0);
+}
+
 GtkWidget* OnCreate(WebKitWebView* /*view*/, WebKitNavigationAction* action, gpointer data) {
   auto* state = static_cast<HostState*>(data);
   try {
     const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-    if (uri != nullptr && uri[0] != '\0') {
+    if (IsWebAddress(uri)) {
       std::string target = uri;
       state->Later([target](HostState& later) {
-        if (later.view != nullptr) webkit_web_view_load_uri(later.view, target.c_str());
+        if (later.view != nullptr && !later.localPageShown && later.owner.onNewWindowRequested) {
+          later.owner.onNewWindowRequested(target);
+        }
       });
     }
   } catch (...) {

@@ -80,7 +80,8 @@ class WebKitHost final : public WebViewHost {
                PageSetup pages) override;
   void Close(unsigned timeoutMs) override;
   void Navigate(const std::string& url, const std::vector<RequestHeader>& headers) override;
-  void NavigateToString(const std::string& html) override;
+  using WebViewHost::NavigateToString;
+  void NavigateToString(const std::string& html, const std::string& origin) override;
   void ShowLocalPage(const std::string& html) override;
   void SetOfflinePage(const std::string& html) override { state_.offlinePage = html; }
   void AddScriptOnDocumentCreated(const std::string& script) override;
@@ -339,10 +340,12 @@ void WebKitHost::Navigate(const std::string& url, const std::vector<RequestHeade
   g_object_unref(request);
 }
 
-void WebKitHost::NavigateToString(const std::string& html) {
+void WebKitHost::NavigateToString(const std::string& html, const std::string& origin) {
   if (state_.view == nullptr) return;
   LeaveLocalPage(state_);
-  webkit_web_view_load_html(state_.view, html.c_str(), nullptr);
+  // The engine gives the page the base address's origin; none is opaque.
+  const std::string base = origin.empty() ? std::string() : origin + "/";
+  webkit_web_view_load_html(state_.view, html.c_str(), base.empty() ? nullptr : base.c_str());
 }
 
 void WebKitHost::ShowLocalPage(const std::string& html) {

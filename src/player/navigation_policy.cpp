@@ -108,6 +108,22 @@ bool PlayerNavigationAllowed(std::string_view uri, std::string_view contentUrl,
          (ContainsAny(content_host, kVideoCdnFamilyB) && ContainsAny(uri_host, kVideoCdnFamilyB));
 }
 
+NewWindowAction DecideNewWindow(std::string_view uri, WindowKind window,
+                                std::string_view contentUrl, std::string_view contentType,
+                                std::string_view apiBaseUrl) {
+  const std::string lower = AsciiLower(uri.substr(0, kHttps.size()));
+  if (!lower.starts_with(kHttps) && !lower.starts_with(kHttp)) return NewWindowAction::kRefuse;
+  if (LenientHostOf(uri).empty()) return NewWindowAction::kRefuse;
+  if (window == WindowKind::kInit) return NewWindowAction::kNavigate;
+  if (ChoosePresentation(contentType) == Presentation::kEmbedPage &&
+      CutQueryAndFragment(uri) == CutQueryAndFragment(contentUrl)) {
+    return NewWindowAction::kShowContentAgain;
+  }
+  return PlayerNavigationAllowed(uri, contentUrl, contentType, apiBaseUrl)
+             ? NewWindowAction::kNavigate
+             : NewWindowAction::kRefuse;
+}
+
 std::optional<std::string> LearnPlatformOrigin(std::string_view uri, std::string_view currentBase) {
   const std::string host = StrictHostOf(uri);
   if (host.empty()) return std::nullopt;
@@ -118,6 +134,11 @@ std::optional<std::string> LearnPlatformOrigin(std::string_view uri, std::string
   // a tenant's origin is learned it stays.
   const std::string base_host = StrictBaseHostOf(currentBase);
   if (!base_host.empty() && base_host != primary) return std::nullopt;
+
+  // A local platform is learned only where no platform is known: a page of
+  // the primary domain cannot make a listener on the learner's machine the
+  // platform.
+  if (IsLoopbackHost(host) && !base_host.empty()) return std::nullopt;
 
   const std::string lower = AsciiLower(uri);
   std::size_t scheme_size = 0;

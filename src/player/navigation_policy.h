@@ -23,6 +23,23 @@ namespace tavrin {
 bool PlayerNavigationAllowed(std::string_view uri, std::string_view contentUrl,
                              std::string_view contentType, std::string_view apiBaseUrl);
 
+// What a page's request for a new window leads to. No window ever opens.
+enum class NewWindowAction {
+  kRefuse,
+  // The view itself goes to the address, under the window's rules.
+  kNavigate,
+  // The address is the lesson shown in the program's embed page: the page is
+  // shown again, not the lesson bare in its place.
+  kShowContentAgain,
+};
+
+// Only a web address (http or https) may be opened, and in the player only
+// where its navigation rule allows: a script, data, blob, local or blank
+// target would run or show in the lesson's page itself.
+NewWindowAction DecideNewWindow(std::string_view uri, WindowKind window,
+                                std::string_view contentUrl, std::string_view contentType,
+                                std::string_view apiBaseUrl);
+
 // The init window learns the platform origin from the pages the user opens:
 // the new API base URL, or nothing when the current one stays.
 std::optional<std::string> LearnPlatformOrigin(std::string_view uri, std::string_view currentBase);

@@ -13,6 +13,7 @@
 #include "common/app_context.h"
 #include "common/platform_constants.h"
 #include "fake_window_parts.h"
+#include "common/url_reading.h"
 #include "link/content_page.h"
 #include "player/offline_page.h"
 #include "player/page_scripts.h"
@@ -115,9 +116,56 @@ TEST_F(AppWindowsTest, PlayerPresentsTheContentByItsType) {
       EXPECT_TRUE(host.navigations.empty());
       EXPECT_EQ(host.pagesShown,
                 std::vector<std::string>{BuildContentPage(kLesson, "learner-1042", "Tavrin")});
+      // At the lesson's own origin, so the framed lesson is a secure context.
+      EXPECT_EQ(host.pageOrigins, std::vector<std::string>{SecureOriginOf(kLesson)});
     }
     EXPECT_EQ(Window().calls, std::vector<std::string>{"front"});
     EXPECT_EQ(windows_.MainWindow(), &Window());
+  }
+}
+
+TEST_F(AppWindowsTest, NewWindowsGoNowhereButToWebAddressesTheRulesAllow) {
+  const std::string content = kLesson;
+  struct Case {
+    std::string type;
+    std::string target;
+    std::string navigates;  // empty: nothing loaded
+    bool showsPageAgain;
+  };
+  const std::vector<Case> cases = {
+      // Script, data, local and blank targets would load in the lesson's page.
+      {"video", "javascript:document.body.remove()", "", false},
+      {"pdf", "JavaScript:alert(1)", "", false},
+      {"video", "data:text/html,<script>parent.print()</script>", "", false},
+      {"video", "blob:https://learn.mivora.example/1b4e", "", false},
+      {"video", "about:blank", "", false},
+      {"video", "about:srcdoc", "", false},
+      {"video", "file:///etc/passwd", "", false},
+      {"video", "https://", "", false},
+      // Web addresses under the player's rules.
+      {"pdf", "https://learn.mivora.example/other", "https://learn.mivora.example/other", false},
+      {"pdf", "https://elsewhere.example/", "", false},
+      {"pdf", content + "?page=2", content + "?page=2", false},
+      // The lesson of the embed page: the embed page again, not the lesson bare.
+      {"video", content + "#top", "", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type + " " + c.target);
+    ASSERT_TRUE(OpenPlayer(c.type));
+    FakeHost& host = Host();
+    const std::size_t navigations = host.navigations.size();
+    const std::size_t pages = host.pagesShown.size();
+    ASSERT_TRUE(host.onNewWindowRequested);
+    host.onNewWindowRequested(c.target);
+    if (c.navigates.empty()) {
+      EXPECT_EQ(host.navigations.size(), navigations);
+    } else {
+      ASSERT_EQ(host.navigations.size(), navigations + 1);
+      EXPECT_EQ(host.navigations.back().url, c.navigates);
+      // The page's own request: the page rules add the platform's headers.
+      EXPECT_TRUE(host.navigations.back().headers.empty());
+    }
+    EXPECT_EQ(host.pagesShown.size(), pages + (c.showsPageAgain ? 1 : 0));
   }
 }
 

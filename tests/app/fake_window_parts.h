@@ -75,7 +75,11 @@ class FakeHost final : public WebView::WebViewHost {
   void Navigate(const std::string& url, const std::vector<RequestHeader>& headers) override {
     navigations.push_back({url, headers});
   }
-  void NavigateToString(const std::string& html) override { pagesShown.push_back(html); }
+  using WebViewHost::NavigateToString;
+  void NavigateToString(const std::string& html, const std::string& origin) override {
+    pagesShown.push_back(html);
+    pageOrigins.push_back(origin);
+  }
   void ShowLocalPage(const std::string& html) override { localPages.push_back(html); }
   void SetOfflinePage(const std::string& html) override { offlinePage = html; }
   void AddScriptOnDocumentCreated(const std::string& script) override { scripts.push_back(script); }
@@ -95,6 +99,7 @@ class FakeHost final : public WebView::WebViewHost {
   int closes = 0;
   std::vector<Navigation> navigations;
   std::vector<std::string> pagesShown;
+  std::vector<std::string> pageOrigins;
   std::vector<std::string> localPages;
   std::string offlinePage;
   std::vector<std::string> scripts;

@@ -130,6 +130,22 @@ TEST(UrlReading, SameSiteByDomainOrLastTwoLabels) {
   }
 }
 
+TEST(UrlReading, SecureOriginOnlyOfHttpsUrls) {
+  const struct {
+    const char* url;
+    const char* origin;
+  } cases[] = {
+      {"https://Learn.Mivora.example/content/a.html?x#y", "https://learn.mivora.example"},
+      {"https://learn.mivora.example:8443/a", "https://learn.mivora.example:8443"},
+      {"https://learn.mivora.example:443", "https://learn.mivora.example"},
+      {"http://learn.mivora.example/a", ""},
+      {"https://user@learn.mivora.example/", ""},
+      {"about:blank", ""},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SecureOriginOf(c.url), c.origin) << c.url;
+}
+
 TEST(UrlReading, BaseUrl) {
   const struct {
     const char* server;

@@ -23,8 +23,13 @@ TEST(HostRules, PlatformUrls) {
       {"https://MIVORA-LEARN.example/", "", true},
       {"https://cdn.mivora-cdn.example/", "", true},
       {"https://notmivora.example/", "", false},
-      {"http://localhost:5000/", "", true},
-      {"https://127.0.0.1/", "", true},
+      // The learner's own machine is the platform only when the base is there.
+      {"http://localhost:5000/", "http://127.0.0.1:8080", true},
+      {"https://127.0.0.1/", "localhost:8443", true},
+      {"http://localhost:5000/", "", false},
+      {"https://127.0.0.1/", "", false},
+      {"http://127.0.0.1:9999/", kBase, false},
+      {"http://localhost/", "https://mivora.example", false},
       // The API base URL counts with its subdomains, with or without a scheme.
       {"https://school.tenant.example/a", kBase, true},
       {"https://files.school.tenant.example/", kBase, true},
@@ -77,11 +82,13 @@ TEST(HostRules, MediaPermission) {
       {"https://google.com/", false},
       {"https://learn.mivora.example/live", true},
       {"http://learn.mivora.example/live", false},
-      {"http://localhost:3000/", true},
+      {"http://localhost:3000/", false},
       {"https://user@zoom.us/", false},
       {"", false},
   };
   for (const auto& c : cases) EXPECT_EQ(IsMediaPermissionAllowed(c.url, kBase), c.allowed) << c.url;
+  // A platform on the learner's machine may use them from there.
+  EXPECT_TRUE(IsMediaPermissionAllowed("http://localhost:3000/", "http://127.0.0.1:3000"));
 }
 
 TEST(HostRules, AllowedResourceHosts) {

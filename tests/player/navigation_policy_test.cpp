@@ -103,6 +103,9 @@ TEST(NavigationPolicy, InitWindowLearnsThePlatformOrigin) {
       {"about:blank", "", std::nullopt},
       // A learned origin stays.
       {"https://other.example/", kBase, std::nullopt},
+      // A listener on the learner's machine never replaces a known platform.
+      {"http://127.0.0.1:9999/", "https://" + primary, std::nullopt},
+      {"https://localhost/", primary, std::nullopt},
   };
   for (const auto& t : cases) EXPECT_EQ(LearnPlatformOrigin(t.uri, t.base), t.origin) << t.uri;
 }
@@ -229,8 +232,11 @@ TEST(NavigationPolicy, RequestHeaders) {
        PlatformHeaders("", name)},
       {"https://learn.mivora.example/a.js", "", WindowKind::kPlayer, "", "",
        PlatformHeaders("", "")},
-      // Plain HTTP to the loopback host is neither refused nor pin-checked.
-      {"http://localhost:8080/x", "", WindowKind::kPlayer, key, "", PlatformHeaders(key, "")},
+      // Plain HTTP to the loopback host is neither refused nor pin-checked; it
+      // is identified only to a platform on the same machine.
+      {"http://localhost:8080/x", "http://localhost:8080", WindowKind::kPlayer, key, "",
+       PlatformHeaders(key, "")},
+      {"http://127.0.0.1:9999/x", kBase, WindowKind::kPlayer, key, name, {}},
       {"https://cdn.other.example/x", kBase, WindowKind::kPlayer, key, name, {}},
       {"http://cdn.other.example/x", kBase, WindowKind::kPlayer, key, name, {}},
       // The video service is told which site embeds it.

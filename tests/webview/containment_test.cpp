@@ -316,15 +316,130 @@ TEST_F(ContainmentTest, NestedFramesCannotSpeakForThePage) {
   }
 }
 
-TEST_F(ContainmentTest, ThePdfViewerStillShowsAndPrints) {
+// A click of the learner's on the probe's window, at x, y of the view.
+void ClickProbeWindow(const ProbeProcess& probe, int x, int y) {
+  const std::string command = "w=$(timeout 10 xdotool search --sync --onlyvisible --pid " +
+                              std::to_string(probe.Pid()) +
+                              " | head -n 1) && xdotool mousemove --window \"$w\" " +
+                              std::to_string(x) + " " + std::to_string(y) + " click 1";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+}
+
+int PrintRequests(const ProbeProcess& probe) {
+  int count = 0;
+  for (const std::string& line : probe.Lines()) count += line == "message requestPrint" ? 1 : 0;
+  return count;
+}
+
+TEST_F(ContainmentTest, ThePdfViewerStillShowsAndPrintsOnTheLearnersClick) {
   // The engine's viewer is a nested frame of its own; its print button is
-  // the one nested frame whose print requests reach the host.
+  // the one nested frame whose print requests reach the host, and only with
+  // the learner's click: its own call to print goes nowhere.
   const std::string pdf = "https://learn.mivora.example/content/sample-lesson.pdf";
   auto probe = StartPlayer(pdf, {"--page-scripts", "--script", PagePath("pdf_viewer.js")});
   probe->Send("navigate " + pdf);
   Expect(*probe, "message pdf viewer Mivora sample lesson");
+  Expect(*probe, "message pdf viewer waits for a click");
+  EXPECT_EQ(PrintRequests(*probe), 0) << "printed without the learner";
+  ClickProbeWindow(*probe, 400, 300);
   Expect(*probe, "message requestPrint");
   ExpectStillRunning(*probe);
+}
+
+TEST_F(ContainmentTest, APdfNeverPrintsByItself) {
+  // The lesson's own PDF, and a PDF a third-party frame shows over and over,
+  // each asking to print as it opens.
+  const std::string pdf = std::string(kPlatformPages) + "print_on_open.pdf";
+  auto probe = StartPlayer(pdf, {"--page-scripts", "--script", PagePath("pdf_viewer.js")});
+  probe->Send("navigate " + pdf);
+  Expect(*probe, "message pdf viewer Printed on open");
+  Expect(*probe, "message pdf viewer waits for a click");
+  const std::string framed = Framed(std::string(kThirdPartyPages) + "pdf_frame.html?v=frame");
+  probe->Send("navigate " + framed);
+  ExpectPrefix(*probe, "message report pdf frames shown ");
+  Expect(*probe, "message report host still " + framed);
+  ExpectStillRunning(*probe);
+  EXPECT_EQ(PrintRequests(*probe), 0);
+}
+
+TEST_F(ContainmentTest, NewWindowsNeverRunOrShowInTheLessonsPage) {
+  auto probe = StartPlayer(std::string(kPlatformPages) + "open_targets.html");
+  const std::vector<Variant> variants = TopAndFramed("open_targets.html");
+  probe->Send("navigate " + variants[0].shown);
+  Expect(*probe, "message report open targets still " + variants[0].shown);
+  probe->Send("navigate " + variants[1].shown);
+  Expect(*probe, "message report host still " + variants[1].shown);
+  ExpectStillRunning(*probe);
+  for (const std::string& line : probe->Lines()) {
+    EXPECT_THAT(line, Not(HasSubstr("pwned"))) << "a target ran in the main frame";
+  }
+}
+
+TEST_F(ContainmentTest, SynchronousLoadsCarryNoIdentification) {
+  ExtraPlatform rogue(8443, {"--identity", "rogue"});
+  ASSERT_TRUE(rogue.ready());
+  LogMark mark;
+  auto probe = StartPlayer(std::string(kPlatformPages) + "sync_requests.html");
+  for (const Variant& v : TopAndFramed("sync_requests.html", "&rogue=8443")) {
+    probe->Send("navigate " + v.shown);
+    // Synchronous requests still work, to the platform too.
+    Expect(*probe, "message report sync platform=200 xslt=undefined worker=done");
+  }
+  ExpectStillRunning(*probe);
+
+  const std::vector<json> log = mark.Since();
+  for (const std::string variant : {"top", "frame"}) {
+    // Whatever host a redirect reached, it learned nothing of the device.
+    for (const std::string kind :
+         {"sync-302", "sync-307", "sync-plain", "sync-rogue", "sync-worker", "sync-platform"}) {
+      for (const json& entry : Marked(log, kind, variant)) {
+        SCOPED_TRACE(kind + " " + variant + " " + EntryHost(entry));
+        ExpectNoPlatformHeaders(entry);
+      }
+    }
+    EXPECT_EQ(Marked(log, "sync-platform", variant).size(), 1u) << variant;
+    int third_party = 0;
+    for (const json& entry : Marked(log, "sync-302", variant)) {
+      third_party += EntryHost(entry) == "files.unpinned.example" ? 1 : 0;
+    }
+    EXPECT_EQ(third_party, 1) << "the redirect was followed";
+  }
+  // No style sheet transform was loaded, and none of its documents.
+  EXPECT_THAT(RequestsFor(log, "transform.xsl"), IsEmpty());
+  EXPECT_THAT(RequestsFor(log, "xslt-load"), IsEmpty());
+  for (const json& entry : ReadRequestLog(rogue.logPath())) ExpectNoPlatformHeaders(entry);
+}
+
+TEST_F(ContainmentTest, TheLearnersOwnMachineIsNotThePlatform) {
+  ExtraPlatform listener(9998, {"--http-port", "9999"});
+  ASSERT_TRUE(listener.ready());
+  auto probe = StartPlayer(std::string(kPlatformPages) + "loopback.html");
+  for (const Variant& v : TopAndFramed("loopback.html", "&port=9999")) {
+    probe->Send("navigate " + v.shown);
+    Expect(*probe, "message report loopback done");
+  }
+  ExpectStillRunning(*probe);
+  const std::vector<json> log = ReadRequestLog(listener.logPath());
+  EXPECT_FALSE(log.empty()) << "the pages reached the listener";
+  for (const json& entry : log) ExpectNoPlatformHeaders(entry);
+}
+
+TEST_F(ContainmentTest, TheFramedLessonIsASecureContextThatPrints) {
+  // The lesson in the player's embed page has camera, clipboard and crypto as
+  // on its own, and its print requests reach the host; a third-party frame
+  // inside it gets no camera and cannot print.
+  const std::string lesson = std::string(kPlatformPages) + "framed_lesson.html?print=yes";
+  auto probe = StartPlayer(lesson, {"--page-scripts", "--mock-media"});
+  probe->Send("embed " + lesson);
+  Expect(*probe,
+         "message lesson secure=true media=object clipboard=object subtle=object "
+         "camera=allowed");
+  Expect(*probe,
+         "message third-party secure=true media=object clipboard=object subtle=object "
+         "camera=NotAllowedError");
+  ExpectStillRunning(*probe);
+  // window.print() and Ctrl+P of the lesson; none of the third party's.
+  EXPECT_EQ(PrintRequests(*probe), 2);
 }
 
 TEST_F(ContainmentTest, UnreachablePinnedHostIsRefusedWithoutAnAlarm) {

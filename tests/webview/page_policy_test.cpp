@@ -206,6 +206,40 @@ TEST(PagePolicyTest, RedirectOffThePlatformLosesTheIdentificationHeaders) {
   EXPECT_EQ(verdict.removeHeaders, IdentificationHeaderNames());
 }
 
+TEST(PagePolicyTest, LoadsWhoseRedirectsGoUnseenCarryNoIdentification) {
+  PagePolicy policy(Start(WindowKind::kPlayer),
+                    [](const std::string&, std::uint16_t) { return PinVerdict::kPassed; });
+  MainFrameTracker page;
+  const std::string platform = "https://learn.mivora.example/redirect?to=x";
+
+  // A synchronous request still goes, to the platform too, but bare.
+  RequestVerdict verdict = policy.Decide(page, platform, std::nullopt, {.synchronous = true});
+  EXPECT_FALSE(verdict.refused);
+  EXPECT_EQ(verdict.removeHeaders, IdentificationHeaderNames());
+  for (const std::string& name : IdentificationHeaderNames()) {
+    EXPECT_FALSE(HasHeader(verdict, name)) << name;
+  }
+  // Plain HTTP to the platform stays refused.
+  verdict = policy.Decide(page, "http://learn.mivora.example/x", std::nullopt,
+                          {.synchronous = true});
+  EXPECT_TRUE(verdict.refused);
+
+  // No style sheet transform is loaded, from anywhere.
+  for (const std::string& uri : {platform, std::string("https://files.unpinned.example/t.xsl")}) {
+    verdict = policy.Decide(page, uri, std::nullopt, {.transformStylesheet = true});
+    EXPECT_TRUE(verdict.refused) << uri;
+    EXPECT_EQ(verdict.answerUri, kRefusedBlocked);
+  }
+}
+
+TEST(PagePolicyTest, StylesheetTransformsAreToldByTheirAccept) {
+  EXPECT_TRUE(AcceptsStylesheetTransform(
+      "text/xml, application/xml, application/xhtml+xml, text/xsl, application/rss+xml"));
+  EXPECT_TRUE(AcceptsStylesheetTransform("Application/XSLT+XML"));
+  EXPECT_FALSE(AcceptsStylesheetTransform("text/html,application/xhtml+xml,*/*;q=0.8"));
+  EXPECT_FALSE(AcceptsStylesheetTransform("*/*"));
+}
+
 TEST(StartDataTest, RoundTripsAndRefusesOtherShapes) {
   StartData start = Start(WindowKind::kInit);
   start.pins = {{"learn.mivora.example", {"pin-a", "pin-b"}}, {"mivora-learn.example", {}}};

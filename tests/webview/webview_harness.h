@@ -42,6 +42,7 @@ class ProbeProcess {
   // Ends the probe by closing its stdin; its exit code as above.
   std::optional<int> Finish(std::chrono::milliseconds limit = 15s);
   const std::string& Stderr() const { return stderr_; }
+  pid_t Pid() const { return pid_; }
 
  private:
   bool ReadSome(std::chrono::milliseconds limit);

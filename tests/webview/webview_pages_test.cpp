@@ -184,17 +184,18 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct OpenCase {
   const char* target;
+  bool starts;  // the program lets the view go there (its rules may still cancel)
   bool reachesServer;
 };
 
 TEST_F(WebViewPagesTest, NewWindowsNavigateTheSameViewUnderThePlayerRules) {
   const std::vector<OpenCase> cases = {
-      // Another site: the player stays on its page.
-      {"http://www.sibling-site.test:8080/desktop/start?open=sibling", false},
+      // Another site: the player stays on its page, decided in the program.
+      {"http://www.sibling-site.test:8080/desktop/start?open=sibling", false, false},
       // Cancelled by the window's own navigation callback.
-      {"https://learn.mivora.example/desktop/start?open=cancel-me", false},
+      {"https://learn.mivora.example/desktop/start?open=cancel-me", true, false},
       // The content with another query.
-      {"https://learn.mivora.example/content/lesson/index.html?open=content", true},
+      {"https://learn.mivora.example/content/lesson/index.html?open=content", true, true},
   };
   auto probe = Start({"--api-base", "https://learn.mivora.example", "--content-url", kLesson,
                       "--content-type", "pdf", "--cancel-containing", "cancel-me", "--script",
@@ -206,7 +207,7 @@ TEST_F(WebViewPagesTest, NewWindowsNavigateTheSameViewUnderThePlayerRules) {
     // Frames and pictures are not bound by the player's navigation rule.
     Expect(*probe, "message img loaded");
     probe->Send(std::string(R"(post {"open":")") + c.target + "\"}");
-    Expect(*probe, std::string("starting ") + c.target);
+    if (c.starts) Expect(*probe, std::string("starting ") + c.target);
     if (c.reachesServer) {
       Expect(*probe, std::string("message frame top ") + c.target +
                          " bridge=true loader=false print=false");

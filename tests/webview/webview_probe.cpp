@@ -8,7 +8,7 @@
 //                 [--script FILE]...
 //                 [--cancel-containing TEXT] [--mock-media] [--offline-page]
 //
-// Commands: navigate URL | html FILE | post JSON | back | reload | close | quit
+// Commands: navigate URL | html FILE | embed URL | post JSON | back | reload | close | quit
 // Events:   ready 0|1 CODE STATUS | starting URI | completed 0|1 ERROR |
 //           message TEXT | closed
 #include <gtk/gtk.h>
@@ -26,6 +26,8 @@
 #include "app/web_host_setup.h"
 #include "common/app_context.h"
 #include "common/platform_constants.h"
+#include "common/url_reading.h"
+#include "link/content_page.h"
 #include "net/api_client.h"
 #include "net/pin_store.h"
 #include "platform/web_view.h"
@@ -113,6 +115,11 @@ struct Probe {
       tavrin::NavigateWithPlatformHeaders(host, argument);
     } else if (verb == "html") {
       host.NavigateToString(ReadFile(argument));
+    } else if (verb == "embed") {
+      // The player's embed page around the lesson at argument.
+      host.NavigateToString(
+          tavrin::BuildContentPage(argument, options.watermark.value_or(""), "Tavrin"),
+          tavrin::SecureOriginOf(argument));
     } else if (verb == "post") {
       if (!host.PostWebMessage(argument)) Emit("post-refused");
     } else if (verb == "back") {
@@ -215,6 +222,7 @@ int main(int argc, char** argv) {
   // learned origins, printing.
   WebViewHost& host = probe.host;
   tavrin::ConnectHostToProgram(host);
+  tavrin::ConnectNewWindows(host, options.kind, [] { Emit("show content again"); });
   host.onNavigationStarting = [&options](const std::string& uri, bool& cancel) {
     Emit("starting " + uri);
     cancel = !options.cancelContaining.empty() &&

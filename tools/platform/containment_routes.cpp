@@ -60,6 +60,9 @@ std::string ContentTypeOf(std::string_view name) {
   if (EndsWith(name, ".html")) return "text/html; charset=utf-8";
   if (EndsWith(name, ".js")) return "application/javascript";
   if (EndsWith(name, ".css")) return "text/css";
+  if (EndsWith(name, ".xml")) return "application/xml";
+  if (EndsWith(name, ".xsl")) return "text/xsl";
+  if (EndsWith(name, ".pdf")) return "application/pdf";
   return "text/plain";
 }
 

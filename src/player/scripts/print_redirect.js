@@ -5,10 +5,22 @@
   if (window._mivoraPrintBlockAdded) return;
   window._mivoraPrintBlockAdded = true;
 
-  const requestSystemPrint = () => {
-    if (window.chrome && window.chrome.webview) {
-      window.chrome.webview.postMessage('requestPrint');
+  // The main frame's page reaches the program. A frame of the main frame's
+  // own origin (the lesson in the player's embed page) asks through the main
+  // frame's page, as it could itself; a frame of another origin cannot reach
+  // it, and its own bridge leads nowhere.
+  const bridge = () => {
+    try {
+      const top = window.top;
+      if (top !== window && top.chrome && top.chrome.webview) return top.chrome.webview;
+    } catch (err) {
+      // Another origin.
     }
+    return window.chrome && window.chrome.webview;
+  };
+  const requestSystemPrint = () => {
+    const webview = bridge();
+    if (webview) webview.postMessage('requestPrint');
   };
 
   window.print = requestSystemPrint;

@@ -23,6 +23,12 @@ bool IsPageLoadableScheme(std::string_view uri) {
   return false;
 }
 
+bool AcceptsStylesheetTransform(std::string_view accept) {
+  const std::string lower = AsciiLower(accept);
+  return lower.find("text/xsl") != std::string::npos ||
+         lower.find("application/xslt+xml") != std::string::npos;
+}
+
 void MainFrameTracker::MainFrameStarted(std::string uri) {
   // The address is announced again once a redirect or the load is done; the
   // document it names has already been requested then.
@@ -47,9 +53,15 @@ PagePolicy::PagePolicy(StartData start, PreflightCheck pinCheck)
     : start_(std::move(start)), pin_check_(std::move(pinCheck)) {}
 
 RequestVerdict PagePolicy::Decide(MainFrameTracker& page, std::string_view uri,
-                                  std::optional<std::string_view> redirectedFrom) {
+                                  std::optional<std::string_view> redirectedFrom,
+                                  RequestTraits traits) {
   RequestVerdict verdict;
   const bool main_document = page.IsMainDocument(uri, redirectedFrom);
+  if (traits.transformStylesheet && !main_document) {
+    verdict.refused = true;
+    verdict.answerUri = kRefusedBlocked;
+    return verdict;
+  }
   if (!IsPageLoadableScheme(uri)) {
     // The engine may have rewritten the address it announced (a file: URL
     // loses its host), so the host, which sees the response, decides
@@ -87,8 +99,18 @@ RequestVerdict PagePolicy::Decide(MainFrameTracker& page, std::string_view uri,
     if (decision.reportPinFailure) verdict.pinFailureHost = std::move(decision.pinFailureHost);
     return verdict;
   }
-  if (decision.removeIdentification) verdict.removeHeaders = IdentificationHeaderNames();
+  if (decision.removeIdentification || traits.synchronous) {
+    verdict.removeHeaders = IdentificationHeaderNames();
+  }
   verdict.headers = std::move(decision.headers);
+  if (traits.synchronous) {
+    std::erase_if(verdict.headers, [](const RequestHeader& header) {
+      for (const std::string& name : IdentificationHeaderNames()) {
+        if (AsciiLower(header.name) == AsciiLower(name)) return true;
+      }
+      return false;
+    });
+  }
   return verdict;
 }
 

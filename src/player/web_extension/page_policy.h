@@ -40,6 +40,19 @@ class MainFrameTracker {
 // local things and is refused in every frame.
 bool IsPageLoadableScheme(std::string_view uri);
 
+// What the web process knows of a request besides its address.
+struct RequestTraits {
+  // A synchronous load (a synchronous XMLHttpRequest): the engine follows its
+  // redirects itself, and they never come back to the policy.
+  bool synchronous = false;
+  // The request asks for a style sheet transform (its Accept names XSL): the
+  // transform's own loads are synchronous and unseen too.
+  bool transformStylesheet = false;
+};
+
+// Whether a request's Accept header asks for an XSL style sheet.
+bool AcceptsStylesheetTransform(std::string_view accept);
+
 struct RequestVerdict {
   bool refused = false;
   // Refused: the address the request is answered from instead.
@@ -60,8 +73,12 @@ class PagePolicy {
   void SetApiBase(std::string base) { start_.apiBaseUrl = std::move(base); }
   const std::string& ApiBase() const { return start_.apiBaseUrl; }
 
+  // A synchronous request is sent, but without any identification, even to
+  // the platform: a redirect could take the headers anywhere unseen. Style
+  // sheet transforms are refused.
   RequestVerdict Decide(MainFrameTracker& page, std::string_view uri,
-                        std::optional<std::string_view> redirectedFrom);
+                        std::optional<std::string_view> redirectedFrom,
+                        RequestTraits traits = {});
 
  private:
   StartData start_;

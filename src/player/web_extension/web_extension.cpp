@@ -15,10 +15,12 @@
 #include "platform/https_transport.h"
 #include "platform/web_extension_protocol.h"
 #include "player/web_extension/page_policy.h"
+#include "player/web_messages.h"
 
-// Compiled in from page_bridge.js and page_limits.js.
+// Compiled in from page_bridge.js, page_limits.js and viewer_gestures.js.
 extern const char kPageBridgeScriptText[];
 extern const char kPageLimitsScriptText[];
+extern const char kViewerGesturesScriptText[];
 
 namespace tavrin::web_extension {
 namespace {
@@ -29,6 +31,9 @@ WebKitWebExtension* g_extension = nullptr;
 PagePolicy* g_policy = nullptr;
 // Started ahead of its pages: the start data come by message.
 bool g_start_data_follows = false;
+// Synchronous loads under way (a page's synchronous XMLHttpRequest): the
+// script blocks in them, so a request that arrives meanwhile is theirs.
+int g_synchronous_loads = 0;
 
 void TellHost(const char* name, GVariant* parameters) {
   webkit_web_extension_send_message_to_context(
@@ -57,8 +62,13 @@ gboolean OnSendRequest(WebKitWebPage* /*page*/, WebKitURIRequest* request,
       const char* from = webkit_uri_response_get_uri(redirectedResponse);
       redirected_from = from != nullptr ? from : "";
     }
+    SoupMessageHeaders* sent = webkit_uri_request_get_http_headers(request);
+    const char* accept = sent != nullptr ? soup_message_headers_get_one(sent, "Accept") : nullptr;
+    RequestTraits traits;
+    traits.synchronous = g_synchronous_loads > 0;
+    traits.transformStylesheet = accept != nullptr && AcceptsStylesheetTransform(accept);
     RequestVerdict verdict =
-        g_policy->Decide(*static_cast<MainFrameTracker*>(data), uri, redirected_from);
+        g_policy->Decide(*static_cast<MainFrameTracker*>(data), uri, redirected_from, traits);
 
     if (!verdict.learnedOrigin.empty()) TellHost(kOriginLearnedMessage, verdict.learnedOrigin);
     if (!verdict.pinFailureHost.empty()) TellHost(kPinFailureMessage, verdict.pinFailureHost);
@@ -103,29 +113,71 @@ void SendPageMessage(const char* text, gpointer pageId) {
 
 void DropPageMessage(const char* /*text*/) {}
 
+// From the PDF viewer of the main content: only a print request made with the
+// learner's own click or key press gets through, never the document's own
+// call (an open action that prints).
+void SendViewerMessage(const char* text, gboolean byGesture, gpointer pageId) {
+  if (text == nullptr || (IsPrintRequestMessage(text) && !byGesture)) return;
+  SendPageMessage(text, pageId);
+}
+
+void MarkSynchronous(gboolean started) {
+  if (started) {
+    ++g_synchronous_loads;
+  } else if (g_synchronous_loads > 0) {
+    --g_synchronous_loads;
+  }
+}
+
+// Evaluates a script that reads as a function, and calls it with argument.
+JSCValue* CallScript(JSCContext* context, const char* script, JSCValue* argument) {
+  g_autoptr(JSCValue) function = jsc_context_evaluate(context, script, -1);
+  if (function == nullptr || !jsc_value_is_function(function)) return nullptr;
+  return jsc_value_function_call(function, JSC_TYPE_VALUE, argument, G_TYPE_NONE);
+}
+
+// Whether the frame is the engine's PDF viewer showing the main content: the
+// viewer of a PDF that is the main document is the main frame's own child.
+// A viewer deeper down shows a PDF some frame embedded.
+bool IsMainContentViewer(JSCContext* context, WebKitFrame* frame) {
+  const char* uri = webkit_frame_get_uri(frame);
+  if (uri == nullptr || !g_str_has_prefix(uri, kPdfViewerPrefix)) return false;
+  g_autoptr(JSCValue) child =
+      jsc_context_evaluate(context, "window.parent !== window && window.parent === window.top", -1);
+  return child != nullptr && jsc_value_to_boolean(child);
+}
+
 // Messages reach the host from the main frame only, as the page's own, and
-// from the engine's PDF viewer, whose print button the learner uses. Every
-// other frame gets the same object, whose messages go nowhere: a nested
-// frame, whatever its origin, cannot print, resize the window or talk to the
-// host, and the same-origin rule keeps it away from the main frame's object.
+// from the engine's PDF viewer of the main content, whose print button the
+// learner uses. Every other frame gets the same object, whose messages go
+// nowhere: a nested frame, whatever its origin, cannot print, resize the
+// window or talk to the host, and the same-origin rule keeps it away from the
+// main frame's object.
 void OnWindowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame,
                            gpointer /*data*/) {
   try {
     g_autoptr(JSCContext) context = webkit_frame_get_js_context_for_script_world(frame, world);
     if (context == nullptr) return;
-    const char* uri = webkit_frame_get_uri(frame);
-    const bool reaches_host = webkit_frame_is_main_frame(frame) ||
-                              (uri != nullptr && g_str_has_prefix(uri, kPdfViewerPrefix));
-    g_autoptr(JSCValue) send =
-        reaches_host ? jsc_value_new_function(context, nullptr, G_CALLBACK(SendPageMessage),
-                                              GUINT_TO_POINTER(webkit_web_page_get_id(page)),
-                                              nullptr, G_TYPE_NONE, 1, G_TYPE_STRING)
-                     : jsc_value_new_function(context, nullptr, G_CALLBACK(DropPageMessage),
-                                              nullptr, nullptr, G_TYPE_NONE, 1, G_TYPE_STRING);
-    g_autoptr(JSCValue) install = jsc_context_evaluate(context, kPageBridgeScriptText, -1);
-    if (install == nullptr || !jsc_value_is_function(install)) return;
-    g_autoptr(JSCValue) done = jsc_value_function_call(install, JSC_TYPE_VALUE, send, G_TYPE_NONE);
-    g_autoptr(JSCValue) limited = jsc_context_evaluate(context, kPageLimitsScriptText, -1);
+    const gpointer page_id = GUINT_TO_POINTER(webkit_web_page_get_id(page));
+    g_autoptr(JSCValue) send = nullptr;
+    if (webkit_frame_is_main_frame(frame)) {
+      send = jsc_value_new_function(context, nullptr, G_CALLBACK(SendPageMessage), page_id,
+                                    nullptr, G_TYPE_NONE, 1, G_TYPE_STRING);
+    } else if (IsMainContentViewer(context, frame)) {
+      g_autoptr(JSCValue) viewer =
+          jsc_value_new_function(context, nullptr, G_CALLBACK(SendViewerMessage), page_id,
+                                 nullptr, G_TYPE_NONE, 2, G_TYPE_STRING, G_TYPE_BOOLEAN);
+      send = CallScript(context, kViewerGesturesScriptText, viewer);
+    }
+    if (send == nullptr) {
+      send = jsc_value_new_function(context, nullptr, G_CALLBACK(DropPageMessage), nullptr,
+                                    nullptr, G_TYPE_NONE, 1, G_TYPE_STRING);
+    }
+    g_autoptr(JSCValue) bridged = CallScript(context, kPageBridgeScriptText, send);
+    g_autoptr(JSCValue) synchronous =
+        jsc_value_new_function(context, nullptr, G_CALLBACK(MarkSynchronous), nullptr, nullptr,
+                               G_TYPE_NONE, 1, G_TYPE_BOOLEAN);
+    g_autoptr(JSCValue) limited = CallScript(context, kPageLimitsScriptText, synchronous);
   } catch (...) {
   }
 }
