@@ -92,6 +92,17 @@ void RefuseDownloads(WebKitWebContext* context) {
   g_signal_connect(context, "download-started", G_CALLBACK(OnDownloadStarted), nullptr);
 }
 
+bool IsXmlDocument(WebKitURIResponse* response) {
+  const char* type = webkit_uri_response_get_mime_type(response);
+  if (type == nullptr) return false;
+  std::string_view mime = type;
+  mime = mime.substr(0, mime.find(';'));
+  while (!mime.empty() && mime.back() == ' ') mime.remove_suffix(1);
+  const std::string lower = AsciiLower(mime);
+  return lower == "text/xml" || lower == "application/xml" || lower.ends_with("+xml") ||
+         lower == "text/xsl";
+}
+
 bool IsAttachment(WebKitURIResponse* response) {
   SoupMessageHeaders* headers = webkit_uri_response_get_http_headers(response);
   if (headers == nullptr) return false;

@@ -32,6 +32,13 @@ void CompileContentRules(const std::string& folder, const std::string& rules,
 // Cancels every download of the context before it writes a byte.
 void RefuseDownloads(WebKitWebContext* context);
 
+// A document the engine would parse as XML (XML, XHTML, SVG and every other
+// "+xml" type). Its parser loads external entities and the documents of its
+// style sheet transforms synchronously, following their redirects without
+// the request policy, so such a document is never shown as a page or in a
+// frame. Pictures are not documents: an SVG image still shows.
+bool IsXmlDocument(WebKitURIResponse* response);
+
 // A response that asks to be saved as a file ("Content-Disposition:
 // attachment").
 bool IsAttachment(WebKitURIResponse* response);

@@ -78,9 +78,10 @@ gboolean DecideResponse(HostState& state, WebKitPolicyDecision* decision) {
   const char* uri = webkit_uri_response_get_uri(response);
   const bool main_document =
       webkit_response_policy_decision_is_main_frame_main_resource(response_decision);
-  // Nothing is ever saved as a file: an answer that asks for it is dropped in
-  // every frame, as one the engine cannot show would be.
-  if (IsAttachment(response)) {
+  // Nothing is ever saved as a file, and no document is parsed as XML: such
+  // an answer is dropped in every frame, as one the engine cannot show would
+  // be.
+  if (IsAttachment(response) || IsXmlDocument(response)) {
     webkit_policy_decision_ignore(decision);
     return TRUE;
   }

@@ -404,9 +404,12 @@ TEST_F(ContainmentTest, SynchronousLoadsCarryNoIdentification) {
     }
     EXPECT_EQ(third_party, 1) << "the redirect was followed";
   }
-  // No style sheet transform was loaded, and none of its documents.
+  // No XML document was shown: no style sheet transform was loaded, nor its
+  // documents, nor an external entity.
+  EXPECT_FALSE(RequestsFor(log, "xml-doc").empty()) << "the documents were asked for";
   EXPECT_THAT(RequestsFor(log, "transform.xsl"), IsEmpty());
   EXPECT_THAT(RequestsFor(log, "xslt-load"), IsEmpty());
+  EXPECT_THAT(RequestsFor(log, "xml-entity"), IsEmpty());
   for (const json& entry : ReadRequestLog(rogue.logPath())) ExpectNoPlatformHeaders(entry);
 }
 
