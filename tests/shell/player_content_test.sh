@@ -54,8 +54,15 @@ wait_for_exit "$pid" 20
 # --- An HTML lesson: the generated embed page frames it -----------------------------
 start_logged html "$TAVRIN_BIN" "$(mint lesson-html)"
 pid=$last_pid
-wait_for_window '^Tavrin V 4\.15\.0$' "$pid" 60 >/dev/null || fail "no player window for HTML"
+window="$(wait_for_window '^Tavrin V 4\.15\.0$' "$pid" 60)" || fail "no player window for HTML"
 wait_for_request '.path == "/content/lesson/lesson.js"' 60 ||
   fail "the framed lesson did not load its script: $(cat "$session/html.out")"
+# Ctrl+P in the framed lesson reaches the player's printer dialog.
+sleep 1
+xdotool mousemove --window "$window" 640 360 click 1
+xdotool key ctrl+p
+dialog="$(wait_for_window '^Select Printer$' "$pid" 20)" ||
+  fail "Ctrl+P in the framed lesson opened no printer dialog: $(cat "$session/html.out")"
+xdotool key --window "$dialog" Escape
 kill -TERM "$pid"
 echo "player content: passed"
