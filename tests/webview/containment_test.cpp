@@ -176,6 +176,29 @@ TEST_F(ContainmentTest, TopLevelNeverGoesToALocalFile) {
   ExpectStillRunning(*probe);
 }
 
+// The lesson's own address redirected to somewhere refused (by the engine,
+// which follows redirects to HTTP(S) only, or by the navigation rule), or a
+// navigation the rule refuses: the lesson stays on screen, no error page.
+TEST_F(ContainmentTest, RefusedTopLevelMovesLeaveThePage) {
+  const std::string refused_page = std::string(kThirdPartyPages) + "refused.html";
+  const std::vector<std::string> moves = {
+      "to=" + QueryEscape("file:///etc/hostname"),
+      "to=" + QueryEscape("mivora-notes://open/1042"),
+      "to=" + QueryEscape("javascript:document.write('replaced')"),
+      "to=" + QueryEscape("data:text/html,<p>replaced</p>"),
+      "to=" + QueryEscape(refused_page),
+      "go=" + QueryEscape(refused_page),
+  };
+  const std::string page = std::string(kPlatformPages) + "leave_top.html";
+  auto probe = StartPlayer(page);
+  for (const std::string& move : moves) {
+    SCOPED_TRACE(move);
+    probe->Send("navigate " + page + "?" + move);
+    Expect(*probe, "message report still " + page + "?" + move);
+  }
+  ExpectStillRunning(*probe);
+}
+
 TEST_F(ContainmentTest, RedirectsOffThePlatformCarryNoIdentification) {
   const std::string echo = "https://files.unpinned.example/echo-headers";
   LogMark mark;
