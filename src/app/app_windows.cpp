@@ -6,6 +6,7 @@
 #include "app/bench_trace.h"
 #include "app/web_host_setup.h"
 #include "common/app_context.h"
+#include "platform/dialogs.h"
 #include "platform/main_loop.h"
 
 namespace tavrin {
@@ -45,6 +46,9 @@ std::unique_ptr<platform::TopLevelWindow> AppWindows::CreateTopLevelWindow(
   if (!window) return nullptr;
   platform::TopLevelWindow* raw = window.get();
   window->SetDestroyHandler([this, raw] {
+    // A box or the printer dialog may be open over it: each runs a loop of
+    // its own, which would hold the program up until answered.
+    platform::DismissDialogs();
     ShutdownHosts();
     if (main_ == raw) SetMainWindow(nullptr);
     platform::QuitMainLoop(0);

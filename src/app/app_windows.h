@@ -33,9 +33,9 @@ class AppWindows {
   AppWindows& operator=(const AppWindows&) = delete;
 
   // A shown top-level window of the given size and role, titled with the
-  // program's name and version. When it goes away it closes the web hosts,
-  // stops being the main window and ends the main loop with code 0. nullptr
-  // when it cannot be created.
+  // program's name and version. When it goes away it dismisses any open
+  // dialog, closes the web hosts, stops being the main window and ends the
+  // main loop with code 0. nullptr when it cannot be created.
   std::unique_ptr<platform::TopLevelWindow> CreateTopLevelWindow(int width, int height,
                                                                  const std::string& role);
 

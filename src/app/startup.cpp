@@ -251,13 +251,21 @@ int RunApplication(const std::vector<std::string>& args) {
     if (StopRequested()) return EndForStop();
     if (!answers.parsed) {
       windows.DiscardEngine();
-      return ReportLinkFailure(answers.parsed.error());
+      const int code = ReportLinkFailure(answers.parsed.error());
+      // Closing the window dismissed the box: the learner ended the player.
+      return frame && !frame->IsAlive() ? 0 : code;
     }
 
     const VersionInfo second = VersionOf(answers.version);
     if (second.hasUpdate) windows.DiscardEngine();
     if (HandOverToUpdate(second)) return 0;
     if (StopRequested()) return EndForStop();
+    // The learner closed the window while the link was read or a box was
+    // open: a normal end.
+    if (frame && !frame->IsAlive()) {
+      windows.DiscardEngine();
+      return 0;
+    }
     BenchMark("link-resolved");
     if (!windows.OpenPlayer(std::move(frame))) return 1;
   } else if (!windows.OpenInitScreen(!tail.empty())) {

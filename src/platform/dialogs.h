@@ -1,5 +1,6 @@
 // Message boxes: modal, kept above every other window and brought to the
-// front, with no owner window.
+// front, with no owner window. They hold no other window back: a window
+// closed meanwhile still closes.
 #pragma once
 
 #include <string>

@@ -106,6 +106,11 @@ MessageAnswer ShowOnMainThread(const MessageBoxOptions& options) {
   GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, MessageTypeOf(options.icon),
                                              buttons, "%s", text.c_str());
   GtkWindow* window = GTK_WINDOW(dialog);
+  // A group of its own: its modal grab must not swallow the close of the
+  // program's main window, which ends the program and dismisses the box.
+  GtkWindowGroup* group = gtk_window_group_new();
+  gtk_window_group_add_window(group, window);
+  g_object_unref(group);
   gtk_window_set_title(window, options.title.c_str());
   gtk_window_set_position(window, GTK_WIN_POS_CENTER);
   gtk_window_set_keep_above(window, TRUE);

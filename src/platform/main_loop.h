@@ -16,8 +16,8 @@ bool OnMainThread();
 // get painted while start-up goes on).
 void DrainPendingEvents();
 
-// Runs until QuitMainLoop; returns the code given to it. Returns at once when
-// the quit was asked for before the loop started.
+// Runs until QuitMainLoop; returns the code given to its first call. Returns
+// at once when the quit was asked for before the loop started.
 int RunMainLoop();
 void QuitMainLoop(int exitCode);
 

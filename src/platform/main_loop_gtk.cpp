@@ -75,8 +75,9 @@ int RunMainLoop() {
 }
 
 void QuitMainLoop(int exitCode) {
-  g_exit_code.store(exitCode);
-  g_quit_requested.store(true);
+  // The first reason to end is the one reported: a window closed while a
+  // dialog was open stays a normal end when the dialog's caller quits too.
+  if (!g_quit_requested.exchange(true)) g_exit_code.store(exitCode);
   if (gtk_main_level() > 0) gtk_main_quit();
 }
 

@@ -156,6 +156,50 @@ GtkWidget* DialogButton(const char* text, const char* name) {
   return button;
 }
 
+// Makes the parent window's content insensitive for its lifetime, then
+// gives it back its input and the focus it had, unless the window is gone by
+// then.
+class ParentContentBlocked {
+ public:
+  explicit ParentContentBlocked(GtkWindow* parent) {
+    if (parent == nullptr) return;
+    content_ = gtk_bin_get_child(GTK_BIN(parent));
+    if (content_ == nullptr || !gtk_widget_get_sensitive(content_)) {
+      content_ = nullptr;
+      return;
+    }
+    focus_ = gtk_window_get_focus(parent);
+    Watch(content_);
+    Watch(focus_);
+    gtk_widget_set_sensitive(content_, FALSE);
+  }
+  ~ParentContentBlocked() {
+    if (content_ != nullptr) {
+      gtk_widget_set_sensitive(content_, TRUE);
+      Unwatch(content_);
+    }
+    if (focus_ != nullptr) {
+      if (content_ != nullptr) gtk_widget_grab_focus(focus_);
+      Unwatch(focus_);
+    }
+  }
+  ParentContentBlocked(const ParentContentBlocked&) = delete;
+  ParentContentBlocked& operator=(const ParentContentBlocked&) = delete;
+
+ private:
+  static void Watch(GtkWidget*& widget) {
+    if (widget != nullptr) {
+      g_object_add_weak_pointer(G_OBJECT(widget), reinterpret_cast<gpointer*>(&widget));
+    }
+  }
+  static void Unwatch(GtkWidget*& widget) {
+    g_object_remove_weak_pointer(G_OBJECT(widget), reinterpret_cast<gpointer*>(&widget));
+  }
+
+  GtkWidget* content_ = nullptr;
+  GtkWidget* focus_ = nullptr;
+};
+
 }  // namespace
 
 std::string RunPrinterDialog(GtkWindow* parent, const std::vector<PrinterInfo>& printers) {
@@ -172,7 +216,17 @@ std::string RunPrinterDialog(GtkWindow* parent, const std::vector<PrinterInfo>& 
   state.dialog = GTK_DIALOG(dialog);
   gtk_widget_set_name(dialog, "tavrin-printer-dialog");
   gtk_window_set_title(GTK_WINDOW(dialog), kTitle);
-  if (parent != nullptr) gtk_window_set_transient_for(GTK_WINDOW(dialog), parent);
+  if (parent != nullptr) {
+    gtk_window_set_transient_for(GTK_WINDOW(dialog), parent);
+    // Closing the window ends the dialog as a cancel.
+    gtk_window_set_destroy_with_parent(GTK_WINDOW(dialog), TRUE);
+  }
+  // A group of its own (after the parent's, which a transient window joins):
+  // the modal grab then holds only the dialog, and the window's close button
+  // still reaches the window instead of being swallowed by the grab.
+  GtkWindowGroup* group = gtk_window_group_new();
+  gtk_window_group_add_window(group, GTK_WINDOW(dialog));
+  g_object_unref(group);
   gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
   gtk_window_set_resizable(GTK_WINDOW(dialog), FALSE);
   gtk_window_set_skip_taskbar_hint(GTK_WINDOW(dialog), TRUE);
@@ -248,9 +302,15 @@ std::string RunPrinterDialog(GtkWindow* parent, const std::vector<PrinterInfo>& 
     gtk_widget_grab_focus(GTK_WIDGET(gtk_list_box_get_row_at_index(GTK_LIST_BOX(list), 0)));
   }
 
+  // The page under the dialog takes no input while it is open; the grab no
+  // longer keeps it away.
+  const ParentContentBlocked blocked(parent);
+  // Ours until destroyed below, also when the window took it along.
+  g_object_ref(dialog);
   const int response = gtk_dialog_run(GTK_DIALOG(dialog));
   std::string chosen = response == GTK_RESPONSE_ACCEPT ? state.chosen : std::string();
   gtk_widget_destroy(dialog);
+  g_object_unref(dialog);
   gtk_style_context_remove_provider_for_screen(screen, GTK_STYLE_PROVIDER(css));
   g_object_unref(css);
   return chosen;

@@ -131,6 +131,7 @@ void OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
         state->localPagePending = false;
         state->localPageShown = true;
       }
+      if (!state->Initializing()) state->pageShown = true;
       // A network process the engine started again (after one ended).
       if (!state->Initializing()) WatchNetworkProcess(*state);
     } else if (event == WEBKIT_LOAD_FINISHED && state->Initializing()) {
@@ -161,7 +162,11 @@ gboolean OnLoadFailed(WebKitWebView* /*view*/, WebKitLoadEvent /*event*/, gchar*
     ShowOfflinePage(*state, uri);
     return TRUE;
   }
-  return FALSE;  // the engine's error page
+  // Anything else that fails once a page shows (a navigation or redirect the
+  // rules refused, a redirect the engine itself refuses, a stopped load)
+  // leaves that page where it was: an error page would replace the lesson.
+  if (state->pageShown && !state->Initializing()) return TRUE;
+  return FALSE;  // nothing shown yet: the engine's error page says why
 }
 
 gboolean OnLoadFailedWithTlsErrors(WebKitWebView* /*view*/, gchar* /*uri*/,
@@ -239,6 +244,7 @@ void OnWebProcessTerminated(WebKitWebView* /*view*/, WebKitWebProcessTermination
   // The page that showed is gone, and so is any page of the program's own.
   state->localPagePending = false;
   state->localPageShown = false;
+  state->pageShown = false;
   state->Later([why](HostState& later) {
     if (later.owner.onProcessGone) later.owner.onProcessGone(why);
   });

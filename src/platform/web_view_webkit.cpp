@@ -295,7 +295,7 @@ void WebKitHost::Close(unsigned timeoutMs) {
   const std::set<pid_t> pids = std::move(d.webProcesses);
   d.webProcesses.clear();
   webkit::StopWatchingNetworkProcess(d);
-  d.localPagePending = d.localPageShown = false;
+  d.localPagePending = d.localPageShown = d.pageShown = false;
   d.documentScripts.clear();
   d.documentScriptsOut = false;
   // The engine ends a context's web processes when the context goes.

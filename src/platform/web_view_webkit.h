@@ -68,6 +68,9 @@ struct HostState {
   // The program's own page (ShowLocalPage): asked for, and shown (committed).
   bool localPagePending = false;
   bool localPageShown = false;
+  // Some page of the window's has been committed in the main frame since the
+  // web process started: a failed load then leaves it on screen.
+  bool pageShown = false;
   // The scripts run in every document, kept so that they can be taken out
   // while the program's own page shows (none runs there) and put back.
   std::vector<std::string> documentScripts;

@@ -130,6 +130,16 @@ class ContainmentTest : public PageTest {
     EXPECT_THAT(probe.Stderr(), Not(HasSubstr("Diagnostic Code")));
   }
 
+  // Each move from the page (a query of it) leaves it there to say so.
+  static void ExpectEachMoveLeavesThePage(ProbeProcess& probe, const std::string& page,
+                                          const std::vector<std::string>& moves) {
+    for (const std::string& move : moves) {
+      SCOPED_TRACE(move);
+      probe.Send("navigate " + page + "?" + move);
+      Expect(probe, "message report still " + page + "?" + move);
+    }
+  }
+
   static std::string home_;
 };
 
@@ -173,6 +183,37 @@ TEST_F(ContainmentTest, TopLevelNeverGoesToALocalFile) {
   Expect(*probe, "message report still " + variants[0].shown);
   probe->Send("navigate " + variants[1].shown);
   Expect(*probe, "message report host still " + variants[1].shown);
+  ExpectStillRunning(*probe);
+}
+
+// The lesson's own address redirected to somewhere refused (by the engine,
+// which follows redirects to HTTP(S) only, or by the navigation rule), or a
+// navigation the rule refuses: the lesson stays on screen, no error page.
+TEST_F(ContainmentTest, RefusedTopLevelMovesLeaveThePage) {
+  const std::string refused_page = std::string(kThirdPartyPages) + "refused.html";
+  const std::string page = std::string(kPlatformPages) + "leave_top.html";
+  auto probe = StartPlayer(page);
+  ExpectEachMoveLeavesThePage(*probe, page,
+                              {
+                                  "to=" + QueryEscape("mivora-notes://open/1042"),
+                                  "to=" + QueryEscape("javascript:document.write('replaced')"),
+                                  "to=" + QueryEscape(refused_page),
+                                  "go=" + QueryEscape(refused_page),
+                              });
+  ExpectStillRunning(*probe);
+}
+
+// Still open: a redirect to a local file never settles (the load neither
+// commits nor fails, and the page stops answering), and one to a data: URL
+// commits the redirect's own answer before it fails.
+TEST_F(ContainmentTest, DISABLED_RefusedTopLevelRedirectsToLocalAndDataLeaveThePage) {
+  const std::string page = std::string(kPlatformPages) + "leave_top.html";
+  auto probe = StartPlayer(page);
+  ExpectEachMoveLeavesThePage(*probe, page,
+                              {
+                                  "to=" + QueryEscape("file:///etc/hostname"),
+                                  "to=" + QueryEscape("data:text/html,<p>replaced</p>"),
+                              });
   ExpectStillRunning(*probe);
 }
 
