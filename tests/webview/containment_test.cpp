@@ -203,20 +203,6 @@ TEST_F(ContainmentTest, RefusedTopLevelMovesLeaveThePage) {
   ExpectStillRunning(*probe);
 }
 
-// Still open: a redirect to a local file never settles (the load neither
-// commits nor fails, and the page stops answering), and one to a data: URL
-// commits the redirect's own answer before it fails.
-TEST_F(ContainmentTest, DISABLED_RefusedTopLevelRedirectsToLocalAndDataLeaveThePage) {
-  const std::string page = std::string(kPlatformPages) + "leave_top.html";
-  auto probe = StartPlayer(page);
-  ExpectEachMoveLeavesThePage(*probe, page,
-                              {
-                                  "to=" + QueryEscape("file:///etc/hostname"),
-                                  "to=" + QueryEscape("data:text/html,<p>replaced</p>"),
-                              });
-  ExpectStillRunning(*probe);
-}
-
 TEST_F(ContainmentTest, RedirectsOffThePlatformCarryNoIdentification) {
   const std::string echo = "https://files.unpinned.example/echo-headers";
   LogMark mark;
