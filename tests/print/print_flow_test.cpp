@@ -155,6 +155,8 @@ TEST_F(PrintFlow, DoubleClickPrintsThePageToThatPrinter) {
   EXPECT_EQ(Answer(), nlohmann::json::parse(kSuccess)) << probe_.Stderr();
   const std::string printed = TakePrintedText(60s);
   EXPECT_NE(printed.find(std::string("Lesson sheet ") + kToken), std::string::npos) << printed;
+  // The page's watermark shows in print only, and prints.
+  EXPECT_NE(printed.find("PRINTMARK2207"), std::string::npos) << printed;
   EXPECT_NE(Output("lpstat -W completed -o Office"), "");
   EXPECT_EQ(Output("lpstat -W completed -o zz-last"), "");
 }
