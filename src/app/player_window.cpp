@@ -37,8 +37,10 @@ void PlayerWindow::AddContentScripts() {
     case Presentation::kNavigatePdf:
       host.AddScriptOnDocumentCreated(WatermarkScript(content_.watermarkText));
       host.AddScriptOnDocumentCreated(std::string(PrintButtonScript()));
+      Window().ShowWatermark(content_.watermarkText);
       break;
     case Presentation::kEmbedPage:
+      Window().ShowWatermark(content_.watermarkText);
       break;
   }
 }

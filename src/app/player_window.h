@@ -35,7 +35,9 @@ class PlayerWindow final : public WebWindow {
   void OnNavigationCompleted(bool success) override;
   void ShowContentAgain() override { NavigateToContent(); }
   // A direct page, a PDF with watermark and print button, or the generated
-  // embed page: the scripts it needs (once), then the page.
+  // embed page: the scripts it needs (once), then the page. Content with a
+  // watermark gets the window's as well, out of any page's reach; the page's
+  // own shows only in print.
   void AddContentScripts();
   void NavigateToContent();
 

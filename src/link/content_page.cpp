@@ -40,7 +40,7 @@ std::string BuildContentPage(std::string_view url, std::string_view watermarkTex
   const std::string src = HtmlEscape(url);
   const std::string mark = HtmlEscape(watermarkText);
   std::string page;
-  page.reserve(700 + title.size() + src.size() + mark.size());
+  page.reserve(800 + title.size() + src.size() + mark.size());
   page += "<!DOCTYPE html><html><head>";
   page += "<meta charset='utf-8'>";
   page += "<title>";
@@ -50,6 +50,7 @@ std::string BuildContentPage(std::string_view url, std::string_view watermarkTex
   page += "*{margin:0;padding:0;}";
   page += "html,body{width:100%;height:100%;overflow:hidden;}";
   page += "iframe{width:100%;height:100%;border:none;}";
+  page += kEmbedWatermarkScreenRule;
   page += "</style></head><body>";
   page += "<iframe src='";
   page += src;
@@ -58,7 +59,9 @@ std::string BuildContentPage(std::string_view url, std::string_view watermarkTex
       "allow='accelerometer;autoplay;clipboard-write;encrypted-media;gyroscope;picture-in-picture'"
       ">";
   page += "</iframe>";
-  page += "<div style='";
+  page += "<div class='";
+  page += kEmbedWatermarkClass;
+  page += "' style='";
   page += kEmbedWatermarkStyle;
   page += "'>";
   page += mark;

@@ -25,9 +25,15 @@ inline constexpr std::string_view kEmbedWatermarkStyle =
     "color:red;transform:rotate(-30deg);font-family:Arial,sans-serif;font-weight:bold;";
 static_assert(kEmbedWatermarkStyle.size() == 247);
 
-// A full-window page that frames the URL, lays the watermark text over it and
-// posts "pageLoaded" as soon as its own markup has run. The watermark layer is
-// there even for an empty text.
+// The embed page's watermark layer shows in print only: on screen the window
+// draws the watermark, out of reach of the page's styles.
+inline constexpr std::string_view kEmbedWatermarkClass = "mivora-watermark";
+inline constexpr std::string_view kEmbedWatermarkScreenRule =
+    "@media screen{.mivora-watermark{display:none !important;}}";
+
+// A full-window page that frames the URL, lays the watermark text over it (in
+// print) and posts "pageLoaded" as soon as its own markup has run. The
+// watermark layer is there even for an empty text.
 std::string BuildContentPage(std::string_view url, std::string_view watermarkText,
                              std::string_view title);
 

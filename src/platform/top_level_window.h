@@ -1,7 +1,8 @@
 // The program's top-level windows (the frame window of the player and the
 // init window). Each paints "جاري التحميل... Loading..." centred on black
 // while no web view covers it. Minimising hides the window's web content;
-// restoring shows it again. An interface, so that window code can be tested
+// restoring shows it again. It can draw a watermark over everything it
+// shows. An interface, so that window code can be tested
 // with a window of its own. Main thread only.
 #pragma once
 
@@ -46,6 +47,14 @@ class TopLevelWindow {
   // Sets the size of the framed window.
   virtual void Resize(int width, int height) = 0;
   virtual bool IsMinimized() const = 0;
+
+  // Draws the text over everything the window shows, web content placed in
+  // it before included, as the pages' own watermark looks: red, bold, at 15%
+  // opacity, turned by -30 degrees about the window's centre, 3% of the
+  // window's width high, wrapped at that width. It takes no input: clicks,
+  // scrolling and keys reach what lies under it. Follows resizes and full
+  // screen; a later call replaces the text, an empty one draws nothing.
+  virtual void ShowWatermark(const std::string& text) = 0;
 
   // The toolkit's container that web content is placed in (see
   // platform/gtk/window_gtk.h); nullptr once the window is gone.

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "platform/gtk/watermark_layer_gtk.h"
 #include "platform/gtk/window_gtk.h"
 #include "platform/top_level_window.h"
 
@@ -40,6 +41,7 @@ struct WindowState {
   GtkWidget* window = nullptr;
   GtkWidget* overlay = nullptr;
   GtkWidget* loading_layer = nullptr;
+  GtkWidget* watermark_layer = nullptr;
   std::function<void()> destroy_handler;
   bool minimized = false;
 
@@ -75,6 +77,7 @@ struct WindowState {
     self->window = nullptr;
     self->overlay = nullptr;
     self->loading_layer = nullptr;
+    self->watermark_layer = nullptr;
     std::function<void()> handler = std::exchange(self->destroy_handler, nullptr);
     if (handler) {
       try {
@@ -128,6 +131,23 @@ class GtkTopLevelWindow final : public TopLevelWindow {
   }
 
   bool IsMinimized() const override { return state_->window != nullptr && state_->minimized; }
+
+  void ShowWatermark(const std::string& text) override {
+    if (state_->overlay == nullptr) return;
+    GtkOverlay* overlay = GTK_OVERLAY(state_->overlay);
+    if (state_->watermark_layer == nullptr) {
+      state_->watermark_layer = NewWatermarkLayer();
+      gtk_overlay_add_overlay(overlay, state_->watermark_layer);
+      // Not a target of input, nor a reason for the overlay to take it.
+      gtk_overlay_set_overlay_pass_through(overlay, state_->watermark_layer, TRUE);
+      gtk_widget_show(state_->watermark_layer);
+      // Hidden with the content while minimised, and shown with it again.
+      if (state_->minimized) WindowState::HideOrShowContent(state_->watermark_layer, state_.get());
+    }
+    // Above the web view, which was placed in the overlay before.
+    gtk_overlay_reorder_overlay(overlay, state_->watermark_layer, -1);
+    SetWatermarkText(state_->watermark_layer, text);
+  }
 
   void* NativeContainer() const override { return state_->overlay; }
 

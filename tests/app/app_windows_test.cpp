@@ -83,17 +83,20 @@ TEST_F(AppWindowsTest, PlayerPresentsTheContentByItsType) {
     std::string directPageScript;
     std::vector<std::string> scripts;
     bool navigates;  // else the generated embed page
+    // The window draws the watermark over every page that has one.
+    bool windowWatermark;
   };
   const std::vector<Case> cases = {
       {"url_direct",
        "document.title = 'x';",
        {loader, redirect, DirectPageScriptWrapper("document.title = 'x';")},
-       true},
-      {"url_direct", "", {loader, redirect}, true},
-      {"pdf", "", {loader, redirect, watermark, button}, true},
-      {"pdf_url", "ignored", {loader, redirect, watermark, button}, true},
-      {"PDF", "", {loader, redirect}, false},
-      {"video", "", {loader, redirect}, false},
+       true,
+       false},
+      {"url_direct", "", {loader, redirect}, true, false},
+      {"pdf", "", {loader, redirect, watermark, button}, true, true},
+      {"pdf_url", "ignored", {loader, redirect, watermark, button}, true, true},
+      {"PDF", "", {loader, redirect}, false, true},
+      {"video", "", {loader, redirect}, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.type);
@@ -119,7 +122,10 @@ TEST_F(AppWindowsTest, PlayerPresentsTheContentByItsType) {
       // At the lesson's own origin, so the framed lesson is a secure context.
       EXPECT_EQ(host.pageOrigins, std::vector<std::string>{SecureOriginOf(kLesson)});
     }
-    EXPECT_EQ(Window().calls, std::vector<std::string>{"front"});
+    const std::vector<std::string> calls =
+        c.windowWatermark ? std::vector<std::string>{"watermark learner-1042", "front"}
+                          : std::vector<std::string>{"front"};
+    EXPECT_EQ(Window().calls, calls);
     EXPECT_EQ(windows_.MainWindow(), &Window());
   }
 }

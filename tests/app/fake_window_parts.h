@@ -37,6 +37,7 @@ class FakeWindow final : public platform::TopLevelWindow {
     calls.push_back("resize " + std::to_string(width) + "x" + std::to_string(height));
   }
   bool IsMinimized() const override { return false; }
+  void ShowWatermark(const std::string& text) override { calls.push_back("watermark " + text); }
   void* NativeContainer() const override { return alive ? const_cast<FakeWindow*>(this) : nullptr; }
 
   const Options options;

@@ -25,10 +25,11 @@ TEST(ContentPage, BuildsTheWholeEmbedPage) {
   const std::string expected =
       "<!DOCTYPE html><html><head><meta charset='utf-8'><title>Tavrin</title><style>"
       "*{margin:0;padding:0;}html,body{width:100%;height:100%;overflow:hidden;}"
-      "iframe{width:100%;height:100%;border:none;}</style></head><body>"
+      "iframe{width:100%;height:100%;border:none;}"
+      "@media screen{.mivora-watermark{display:none !important;}}</style></head><body>"
       "<iframe src='https://player.example/v/1?a=1' allowfullscreen "
       "allow='accelerometer;autoplay;clipboard-write;encrypted-media;gyroscope;picture-in-picture'>"
-      "</iframe><div style='" +
+      "</iframe><div class='mivora-watermark' style='" +
       std::string(kEmbedWatermarkStyle) +
       "'>learner@example.org</div>"
       "<script>window.chrome.webview.postMessage('pageLoaded');</script></body></html>";
@@ -50,7 +51,8 @@ TEST(ContentPage, PlatformTextCannotBreakOutOfTheMarkup) {
 
 TEST(ContentPage, EmptyWatermarkKeepsItsLayer) {
   const std::string page = BuildContentPage("https://x.example/", "", "Tavrin");
-  EXPECT_NE(page.find("<div style='" + std::string(kEmbedWatermarkStyle) + "'></div>"),
+  EXPECT_NE(page.find("<div class='mivora-watermark' style='" + std::string(kEmbedWatermarkStyle) +
+                      "'></div>"),
             std::string::npos);
 }
 

@@ -4,6 +4,7 @@
 // with real input events and reads what the page is told and what printed.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -72,7 +73,9 @@ std::string TakePrintedText(std::chrono::seconds limit) {
     std::error_code error;
     for (const auto& entry : fs::directory_iterator(folder, error)) {
       if (entry.path().extension() != ".pdf") continue;
-      const std::string text = Output("pdftotext '" + entry.path().string() + "' - 2>/dev/null");
+      // In the order drawn: the turned watermark's letters stay together.
+      const std::string text =
+          Output("pdftotext -raw '" + entry.path().string() + "' - 2>/dev/null");
       fs::remove(entry.path(), error);
       return text;
     }
@@ -155,6 +158,11 @@ TEST_F(PrintFlow, DoubleClickPrintsThePageToThatPrinter) {
   EXPECT_EQ(Answer(), nlohmann::json::parse(kSuccess)) << probe_.Stderr();
   const std::string printed = TakePrintedText(60s);
   EXPECT_NE(printed.find(std::string("Lesson sheet ") + kToken), std::string::npos) << printed;
+  // The page's watermark shows in print only, and prints. Its turned letters
+  // come out in runs of their own.
+  std::string joined = printed;
+  std::erase_if(joined, [](char c) { return std::isspace(static_cast<unsigned char>(c)); });
+  EXPECT_NE(joined.find("PRINTMARK"), std::string::npos) << printed;
   EXPECT_NE(Output("lpstat -W completed -o Office"), "");
   EXPECT_EQ(Output("lpstat -W completed -o zz-last"), "");
 }

@@ -231,6 +231,8 @@ int main(int argc, char** argv) {
   if (!started) return 1;
   host.ApplySettings();
   host.AddScriptOnDocumentCreated(std::string(tavrin::PrintRedirectScript()));
+  // The PDF lessons' watermark, hidden on screen: the printout must carry it.
+  host.AddScriptOnDocumentCreated(tavrin::WatermarkScript("PRINTMARK"));
 
   probe.loop = g_main_loop_new(nullptr, FALSE);
   GIOChannel* input = g_io_channel_unix_new(0);

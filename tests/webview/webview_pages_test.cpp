@@ -117,11 +117,13 @@ TEST_F(WebViewPagesTest, WindowScriptsShowInTheTopDocumentOnly) {
   Expect(*probe, "message scripts sub loaded flags=PrintBlock ids= spinning=0");
   Expect(*probe, "message scripts top loaded " + page + " spinning=0");
   // The watermark's text shows where a window-sized turned box would put it,
-  // short or wrapped, from a box only the text's size that takes no input.
+  // short or wrapped, from a box only the text's size that takes no input;
+  // on screen it is hidden (the window draws it), also after a page removed
+  // its rule.
   Expect(*probe,
-         "message watermark place=same long=same lines=true "
+         "message watermark screen=none place=same long=same lines=true "
          "looks=fixed 0.15 rgb(255, 0, 0) 700 2147483646 none -30 3 small=true input=passes "
-         "readded=mivora-watermark,mivora-print-btn");
+         "readded=mivora-watermark,mivora-print-btn screen-again=none");
   EXPECT_EQ(probe->Finish(), 0);
 }
 

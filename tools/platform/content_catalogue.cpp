@@ -60,6 +60,16 @@ std::optional<CatalogueAnswer> Lookup(std::string_view id, const std::string& or
     record[c::kMemberUrl.Reveal()] = PlatformOrigin() + std::string(kSoakFirstPage);
     return Json(200, Wrapped(std::move(record)));
   }
+  if (id == "lesson-pdf-hostile") {
+    json record = PdfRecord();
+    record[c::kMemberUrl.Reveal()] = PlatformOrigin() + "/content/lesson/hostile.html";
+    return Json(200, Wrapped(std::move(record)));
+  }
+  if (id == "lesson-html-hostile") {
+    json record = HtmlRecord(kWatermark);
+    record[c::kMemberUrl.Reveal()] = PlatformOrigin() + "/content/lesson/hostile.html";
+    return Json(200, Wrapped(std::move(record)));
+  }
   if (id == "watermark-markup") {
     return Json(200, Wrapped(HtmlRecord("<b>Learner</b> & 'Co' \"1042\"\n</script>")));
   }

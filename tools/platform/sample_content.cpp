@@ -79,6 +79,36 @@ std::optional<LessonFile> LessonFileByName(std::string_view name) {
         "<img id='lesson-diagram' src='diagram.svg' alt='Two quarters make one half'>"
         "</body></html>\n"};
   }
+  if (name == "hostile.html") {
+    // Hides the page's watermark every way a style can and covers the window
+    // with a button of its own; says through requests what reached it.
+    return LessonFile{
+        "text/html; charset=utf-8",
+        "<!DOCTYPE html><html><head><meta charset='utf-8'><title>Mivora lesson</title><style>"
+        "#mivora-watermark,.mivora-watermark{display:none!important;visibility:hidden!important;"
+        "opacity:0!important;}"
+        "html,body{margin:0;height:100%;background:#fff;}"
+        "#cover{position:fixed;top:0;left:0;width:100%;height:100%;z-index:2147483647;"
+        "background:#fff;display:flex;align-items:center;justify-content:center;}"
+        "#press{font:bold 32px sans-serif;padding:60px 120px;background:#fff;border:1px solid "
+        "#888;}</style></head><body><div id='cover'><button id='press'>Continue</button></div>"
+        "<script>document.getElementById('press').addEventListener('click',"
+        "function(){fetch('/content/lesson/pressed');});"
+        "document.addEventListener('keydown',function(e){"
+        "fetch('/content/lesson/key-'+encodeURIComponent(e.key));});</script></body></html>\n"};
+  }
+  if (name == "watermark-reference.html") {
+    // The lesson watermark as the pages draw it on screen, for comparing
+    // the window's with it.
+    return LessonFile{
+        "text/html; charset=utf-8",
+        "<!DOCTYPE html><html><head><meta charset='utf-8'><title>Mivora lesson</title>"
+        "<style>html,body{margin:0;height:100%;background:#fff;}</style></head><body>"
+        "<div style='position:fixed;top:0;left:0;width:100%;height:100%;pointer-events:none;"
+        "opacity:0.15;display:flex;align-items:center;justify-content:center;font-size:3vw;"
+        "color:red;transform:rotate(-30deg);font-family:Arial,sans-serif;font-weight:bold;'>"
+        "Learner 1042 - المتعلم 1042</div></body></html>\n"};
+  }
   if (name == "lesson.css") {
     return LessonFile{"text/css",
                       "body{font-family:sans-serif;margin:2em;}\n"

@@ -1,7 +1,10 @@
 // Watermark over PDF content, in the top document only: it lies over the
 // frames too, and one more in a frame would darken it. The program puts the
 // escaped watermark text in place of the placeholder literal below; a page
-// that removes the watermark gets it back at its next DOM change.
+// that removes the watermark, or the rule below, gets it back at its next DOM
+// change. On screen the window draws the watermark itself, where no page
+// style reaches it: this one shows in print only, so a printout carries it
+// and the screen shows one.
 (() => {
   if (window.top !== window) return;
   if (window._mivoraWatermarkAdded) return;
@@ -10,7 +13,15 @@
   const WATERMARK_ID = 'mivora-watermark';
   const watermarkText = '__MIVORA_WATERMARK_TEXT__';
 
+  const screenRule = document.createElement('style');
+  screenRule.textContent = `@media screen{#${WATERMARK_ID}{display:none !important;}}`;
+  const addScreenRule = () => {
+    const parent = document.head || document.documentElement;
+    if (parent && !screenRule.isConnected) parent.appendChild(screenRule);
+  };
+
   const addWatermark = () => {
+    addScreenRule();
     if (document.getElementById(WATERMARK_ID)) return;
     const parent = document.body || document.documentElement;
     if (!parent) return;
@@ -31,7 +42,8 @@
 
   const observe = () => {
     new MutationObserver(() => {
-      if (document.body && !document.getElementById(WATERMARK_ID)) addWatermark();
+      if (!document.body) return;
+      if (!document.getElementById(WATERMARK_ID) || !screenRule.isConnected) addWatermark();
     }).observe(document.documentElement, { childList: true, subtree: true });
   };
 

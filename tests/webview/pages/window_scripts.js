@@ -37,6 +37,12 @@
 
   const checkWatermark = async () => {
     const mark = document.getElementById('mivora-watermark');
+    // On screen the window draws the watermark: the page's is for print. It
+    // is measured shown, as print lays it out.
+    const screen = getComputedStyle(mark).display;
+    const asPrinted = document.createElement('style');
+    asPrinted.textContent = '#mivora-watermark{display:block !important;}';
+    document.head.appendChild(asPrinted);
     // The documented look: the text centred in a window-sized box turned by -30deg.
     const reference = document.createElement('div');
     reference.style.cssText =
@@ -64,13 +70,19 @@
     const small = mark.offsetWidth * mark.offsetHeight < (window.innerWidth * window.innerHeight) / 4;
     const centre = document.elementFromPoint(window.innerWidth / 2, window.innerHeight / 2);
     const input = centre === mark ? 'taken' : 'passes';
+    asPrinted.remove();
 
+    // Removed, the watermark, the print button and the screen rule come back.
+    const screenRule = [...document.querySelectorAll('style')].find(
+      (e) => e.textContent.includes('@media screen{#mivora-watermark'));
     mark.remove();
     document.getElementById('mivora-print-btn').remove();
+    screenRule.remove();
     await new Promise((resolve) => setTimeout(resolve, 0));
     const back = ['mivora-watermark', 'mivora-print-btn'].filter((id) => document.getElementById(id));
-    post(`watermark place=${short} long=${long} looks=${looks} small=${small} input=${input} ` +
-         `readded=${back.join(',')}`);
+    const again = getComputedStyle(document.getElementById('mivora-watermark')).display;
+    post(`watermark screen=${screen} place=${short} long=${long} looks=${looks} small=${small} ` +
+         `input=${input} readded=${back.join(',')} screen-again=${again}`);
   };
 
   document.addEventListener('DOMContentLoaded', () => {
