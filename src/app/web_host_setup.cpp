@@ -56,23 +56,22 @@ void ConnectHostToProgram(WebView::WebViewHost& host) {
 
 void ConnectNewWindows(WebView::WebViewHost& host, WindowKind window,
                        std::function<void()> showContentAgain) {
-  host.onNewWindowRequested = [&host, window,
-                               showContentAgain = std::move(showContentAgain)](
-                                  const std::string& uri) {
-    const AppContext& app = AppContext::Instance();
-    switch (DecideNewWindow(uri, window, app.contentUrl, app.contentType, app.ApiBaseUrl())) {
-      case NewWindowAction::kNavigate:
-        // As the page's own navigation: the page rules add what the
-        // platform gets.
-        host.Navigate(uri, {});
-        break;
-      case NewWindowAction::kShowContentAgain:
-        if (showContentAgain) showContentAgain();
-        break;
-      case NewWindowAction::kRefuse:
-        break;
-    }
-  };
+  host.onNewWindowRequested =
+      [&host, window, showContentAgain = std::move(showContentAgain)](const std::string& uri) {
+        const AppContext& app = AppContext::Instance();
+        switch (DecideNewWindow(uri, window, app.contentUrl, app.contentType, app.ApiBaseUrl())) {
+          case NewWindowAction::kNavigate:
+            // As the page's own navigation: the page rules add what the
+            // platform gets.
+            host.Navigate(uri, {});
+            break;
+          case NewWindowAction::kShowContentAgain:
+            if (showContentAgain) showContentAgain();
+            break;
+          case NewWindowAction::kRefuse:
+            break;
+        }
+      };
 }
 
 void NavigateWithPlatformHeaders(WebView::WebViewHost& host, const std::string& url) {

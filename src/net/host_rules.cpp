@@ -76,7 +76,9 @@ bool IsMeetingServiceHost(std::string_view host) {
   return false;
 }
 
-bool IsLoopbackBase(std::string_view base) { return IsLoopbackHost(StrictBaseHostOf(base)); }
+bool IsLoopbackBase(std::string_view base) {
+  return IsLoopbackHost(StrictBaseHostOf(base));
+}
 
 bool IsPlatformUrl(std::string_view url, std::string_view base) {
   const std::string host = StrictHostOf(url);

@@ -220,8 +220,8 @@ TEST(PagePolicyTest, LoadsWhoseRedirectsGoUnseenCarryNoIdentification) {
     EXPECT_FALSE(HasHeader(verdict, name)) << name;
   }
   // Plain HTTP to the platform stays refused.
-  verdict = policy.Decide(page, "http://learn.mivora.example/x", std::nullopt,
-                          {.synchronous = true});
+  verdict =
+      policy.Decide(page, "http://learn.mivora.example/x", std::nullopt, {.synchronous = true});
   EXPECT_TRUE(verdict.refused);
 
   // No style sheet transform is loaded, from anywhere.

@@ -77,8 +77,7 @@ class PagePolicy {
   // the platform: a redirect could take the headers anywhere unseen. Style
   // sheet transforms are refused.
   RequestVerdict Decide(MainFrameTracker& page, std::string_view uri,
-                        std::optional<std::string_view> redirectedFrom,
-                        RequestTraits traits = {});
+                        std::optional<std::string_view> redirectedFrom, RequestTraits traits = {});
 
  private:
   StartData start_;

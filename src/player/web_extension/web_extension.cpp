@@ -161,17 +161,17 @@ void OnWindowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKit
     const gpointer page_id = GUINT_TO_POINTER(webkit_web_page_get_id(page));
     g_autoptr(JSCValue) send = nullptr;
     if (webkit_frame_is_main_frame(frame)) {
-      send = jsc_value_new_function(context, nullptr, G_CALLBACK(SendPageMessage), page_id,
-                                    nullptr, G_TYPE_NONE, 1, G_TYPE_STRING);
+      send = jsc_value_new_function(context, nullptr, G_CALLBACK(SendPageMessage), page_id, nullptr,
+                                    G_TYPE_NONE, 1, G_TYPE_STRING);
     } else if (IsMainContentViewer(context, frame)) {
       g_autoptr(JSCValue) viewer =
-          jsc_value_new_function(context, nullptr, G_CALLBACK(SendViewerMessage), page_id,
-                                 nullptr, G_TYPE_NONE, 2, G_TYPE_STRING, G_TYPE_BOOLEAN);
+          jsc_value_new_function(context, nullptr, G_CALLBACK(SendViewerMessage), page_id, nullptr,
+                                 G_TYPE_NONE, 2, G_TYPE_STRING, G_TYPE_BOOLEAN);
       send = CallScript(context, kViewerGesturesScriptText, viewer);
     }
     if (send == nullptr) {
-      send = jsc_value_new_function(context, nullptr, G_CALLBACK(DropPageMessage), nullptr,
-                                    nullptr, G_TYPE_NONE, 1, G_TYPE_STRING);
+      send = jsc_value_new_function(context, nullptr, G_CALLBACK(DropPageMessage), nullptr, nullptr,
+                                    G_TYPE_NONE, 1, G_TYPE_STRING);
     }
     g_autoptr(JSCValue) bridged = CallScript(context, kPageBridgeScriptText, send);
     g_autoptr(JSCValue) synchronous =
