@@ -199,29 +199,13 @@ ApiResponse ApiClient::Send(const std::string& method, const std::string& url,
     return ChainMatchesPins(host, chain);
   };
 
-  if (secure) {
-    if (!session.valid()) return Failure("SSL pre-flight connection failed");
-    PinStore& pins = PinStore::Instance();
-    const std::uint64_t table = pins.Generation();
-    platform::TransportRequest preflight(target->Root());
-    preflight.method = "HEAD";
-    preflight.chain_check = pins_of_host;
-    const platform::TransportResult checked = session.Perform(preflight);
-    if (checked.outcome == platform::TransportResult::Outcome::kSetupFailed) {
-      return Failure("SSL pre-flight request failed");
-    }
-    if (checked.outcome != platform::TransportResult::Outcome::kOk) {
-      ApiResponse refused =
-          Failure("Pre-flight SSL Pin validation FAILED for " + host + ". MITM Attack Prevented!");
-      if (checked.outcome == platform::TransportResult::Outcome::kChainRejected) {
-        refused.interceptedHost = InterceptedHost(host);
-      }
-      return refused;
-    }
-    // The web processes get this origin as checked, under this table.
-    pins.MarkValidated(PinStore::ValidationKey(host, target->port()), table);
-  }
-  if (!session.valid()) return Failure("Connect failed");
+  // No pre-flight request: the chain of the request's own connection is
+  // checked in its handshake, and again before the request goes out on it
+  // (see platform::ChainCheck), so nothing is sent on a chain outside the
+  // pins and no round trip is spent before the request.
+  if (!session.valid()) return Failure(secure ? "SSL pre-flight connection failed" : "Connect failed");
+  PinStore& pins = PinStore::Instance();
+  const std::uint64_t table = pins.Generation();
 
   std::map<std::string, std::string> headers;
   {
@@ -237,6 +221,7 @@ ApiResponse ApiClient::Send(const std::string& method, const std::string& url,
     std::erase_if(headers, [](const auto& entry) { return IsReservedHeader(entry.first); });
   }
 
+  const std::uint16_t target_port = target->port();
   platform::TransportRequest request(std::move(*target));
   request.method = method;
   request.body = body;
@@ -246,6 +231,17 @@ ApiResponse ApiClient::Send(const std::string& method, const std::string& url,
 
   platform::TransportResult result = session.Perform(request);
   using Outcome = platform::TransportResult::Outcome;
+  if (secure && result.connected) {
+    // The web processes get this origin as checked, under this table.
+    pins.MarkValidated(PinStore::ValidationKey(host, target_port), table);
+  }
+  // No connection stood, or its chain was refused: told as the pre-flight
+  // told it, which did not tell a network failure from a pin mismatch.
+  const std::string refused_text =
+      "Pre-flight SSL Pin validation FAILED for " + host + ". MITM Attack Prevented!";
+  if (secure && !result.connected && result.outcome == Outcome::kSendFailed) {
+    return Failure(refused_text);
+  }
   switch (result.outcome) {
     case Outcome::kSetupFailed:
       return Failure("Open request failed");
@@ -257,7 +253,7 @@ ApiResponse ApiClient::Send(const std::string& method, const std::string& url,
       return Failure("Receive failed: response body larger than " +
                      std::to_string(kMaxBodyBytes >> 20) + " MiB");
     case Outcome::kChainRejected: {
-      ApiResponse refused = Failure("SSL Pin validation FAILED for " + host);
+      ApiResponse refused = Failure(refused_text);
       refused.interceptedHost = InterceptedHost(host);
       return refused;
     }

@@ -50,10 +50,13 @@ struct TransportResult {
     kBodyTooLarge,   // the body exceeded the cap
   };
   Outcome outcome = Outcome::kSetupFailed;
-  long status = 0;
+  long status = 0;  // also on a failure, when a status line was read
   std::string body;
   int transport_code = 0;  // libcurl's code
   std::string transport_text;
+  // The connection stood, its chain verified and checked, when the exchange
+  // ended: a failure without it came before anything was sent.
+  bool connected = false;
 };
 
 // A reusable exchange handle. Consecutive Perform calls on one session may

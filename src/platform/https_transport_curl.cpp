@@ -371,12 +371,14 @@ TransportResult HttpsSession::Perform(const TransportRequest& request) {
   const CURLcode code = curl_easy_perform(curl);
   long status = 0;
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+  result.status = status;
   // A silent line is a time-out, whichever timer noticed it.
   result.transport_code = static_cast<int>(s.idle_timed_out ? CURLE_OPERATION_TIMEDOUT : code);
   result.transport_text = s.idle_timed_out  ? "the line stayed silent past the time-out"
                           : s.error_text[0] ? s.error_text
                                             : curl_easy_strerror(code);
 
+  result.connected = s.connected && !s.chain_rejected;
   if (s.chain_rejected) {
     result.outcome = TransportResult::Outcome::kChainRejected;
     return result;

@@ -121,7 +121,7 @@ TEST_F(ApiClientTest, TheHostJudgedIsTheHostConnectedTo) {
     const ApiResponse response = client->Get(c.url);
     EXPECT_TRUE(response.success) << c.url << ": " << response.error;
     const auto log = ReadRequestLog(SandboxLogPath());
-    ASSERT_EQ(log.size(), before + 2) << c.url;  // the pre-flight, then the request
+    ASSERT_EQ(log.size(), before + 1) << c.url;  // the request alone
     const nlohmann::json& request = log.back();
     EXPECT_EQ(request["headers"]["host"], c.host) << c.url;
     EXPECT_EQ(request["path"], c.path) << c.url;
@@ -143,7 +143,7 @@ TEST_F(ApiClientTest, PlainHttpToLoopbackGoesWithoutPreflight) {
   }
 }
 
-TEST_F(ApiClientTest, PreflightHeadPrecedesTheRequestAndStatusPassesThrough) {
+TEST_F(ApiClientTest, NoPreflightRequestAndStatusPassesThrough) {
   const std::size_t before = LoggedRequests();
   const ApiResponse missing = Shared().Get(std::string(kPlatform) + "/no-such-page");
   EXPECT_FALSE(missing.success);
@@ -156,12 +156,9 @@ TEST_F(ApiClientTest, PreflightHeadPrecedesTheRequestAndStatusPassesThrough) {
   EXPECT_FALSE(redirect.success);
 
   const auto log = ReadRequestLog(SandboxLogPath());
-  ASSERT_EQ(log.size(), before + 4);  // HEAD, GET, HEAD, GET: the redirect is not followed
-  EXPECT_EQ(log[before]["method"], "HEAD");
-  EXPECT_EQ(log[before]["path"], "/");
-  EXPECT_EQ(log[before + 1]["path"], "/no-such-page");
-  EXPECT_EQ(log[before + 2]["method"], "HEAD");
-  EXPECT_EQ(log[before + 3]["path"], "/redirect");
+  ASSERT_EQ(log.size(), before + 2);  // GET, GET: the redirect is not followed
+  EXPECT_EQ(log[before]["path"], "/no-such-page");
+  EXPECT_EQ(log[before + 1]["path"], "/redirect");
 }
 
 TEST_F(ApiClientTest, IdentificationHeadersOnlyForThePlatform) {
@@ -211,7 +208,7 @@ void PinOtherDomainToThePlatformKeys() {
   PinStore::Instance().SetPins(pins);
 }
 
-TEST_F(ApiClientTest, InterceptedConnectionsAreRefusedInThePreflight) {
+TEST_F(ApiClientTest, InterceptedConnectionsAreRefusedInTheHandshake) {
   const std::string rogue_leaf = testing::FixturesDir() + "/rogue.crt";
   const std::string platform_cert = testing::FixturesDir() + "/platform.crt";
   const struct {
@@ -299,10 +296,10 @@ TEST_F(ApiClientTest, CallsOfAnyClientShareOneConnection) {
     EXPECT_TRUE(
         Shared().Put(std::string(kPlatform) + "/echo-headers", "a=1", "text/plain").success);
     const auto log = ReadRequestLog(SandboxLogPath());
-    ASSERT_EQ(log.size(), before + 4);
-    EXPECT_EQ(log[before]["method"], "HEAD");
-    EXPECT_EQ(log[before + 2]["method"], "HEAD");
-    EXPECT_EQ(ConnectionsSince(before).size(), reuse ? 1u : 4u) << "reuse " << reuse;
+    ASSERT_EQ(log.size(), before + 2);
+    EXPECT_EQ(log[before]["method"], "GET");
+    EXPECT_EQ(log[before + 1]["method"], "PUT");
+    EXPECT_EQ(ConnectionsSince(before).size(), reuse ? 1u : 2u) << "reuse " << reuse;
   }
   ApiClient::SetConnectionReuse(true);
 }

@@ -2,9 +2,9 @@
 # Runs inside tools/sandbox/run-in-sandbox.sh. tavrin opened with minted links
 # shows the content in the frame window: the platform sees, in order, the pin
 # list, the early version check, the content request and the version check
-# against the link's server, all over one connection, then the content
-# itself requested by the web view with the identification headers and no
-# second pin check of the platform's origin; the
+# against the link's server, all over one connection and without a pre-flight
+# request, then the content itself requested by the web view with the
+# identification headers; the
 # window is brought up with its title; closing it ends tavrin with 0.
 source "$(dirname "$0")/shell_test_lib.sh"
 
@@ -28,19 +28,17 @@ window="$(wait_for_window '^Tavrin V 4\.15\.0$' "$pid" 60)" || fail "no player w
 wait_for_request '.method == "GET" and .path == "/content/sample-lesson.pdf"' 60 ||
   fail "the PDF was never requested: $(cat "$session/pdf.out")"
 
-# The API requests in the order of start-up, each after its pre-flight.
-order="$(jq -r -s '[.[] | select(.method != "HEAD") | .path] | join(" ")' "$TAVRIN_PLATFORM_LOG")"
+# The API requests in the order of start-up, with no pre-flight request
+# before them: each connection's chain is checked in its handshake.
+order="$(jq -r -s '[.[] | .path] | join(" ")' "$TAVRIN_PLATFORM_LOG")"
 expected="/pins /api/desktop/version/latest.json /api/desktop/content-links/resolve/data /api/desktop/app-version/latest /content/sample-lesson.pdf"
 [[ "$order" == "$expected"* ]] || fail "request order: $order"
-# All of them, pre-flights included, came over one connection.
+jq -e -s 'all(.[]; .method != "HEAD")' "$TAVRIN_PLATFORM_LOG" >/dev/null ||
+  fail "a pre-flight request was made: $order"
+# All of them came over one connection.
 connections="$(jq -s '(map(.path) | index("/api/desktop/app-version/latest")) as $last
   | [.[0:$last + 1][] | .remote_port] | unique | length' "$TAVRIN_PLATFORM_LOG")"
 [[ "$connections" == 1 ]] || fail "the start-up's platform calls used $connections connections"
-# The web view does not check the platform's origin again: the program has
-# just checked it under the same pins.
-rechecks="$(jq -s '(map(.path) | index("/api/desktop/app-version/latest")) as $last
-  | [.[$last + 1:][] | select(.method == "HEAD")] | length' "$TAVRIN_PLATFORM_LOG")"
-[[ "$rechecks" == 0 ]] || fail "the web view checked the platform's origin again ($rechecks)"
 # The content came through the web view as a platform request.
 jq -e -s 'any(.[]; .path == "/content/sample-lesson.pdf" and .headers["x-desktop-app"] == "1"
             and .headers["x-desktop-key"] != null and .headers["x-mivora-shell"] != null

@@ -53,23 +53,21 @@ start_player() { # name
   pid=$last_pid
 }
 
-preflights() { jq -s '[.[] | select(.method == "HEAD")] | length' "$log"; }
+requests() { jq -s 'length' "$log"; }
 
-# Waits until tavrin is at the step: a window shown, as many pre-flights
-# answered (the next request is the held one), or a phase mark written.
+# Waits until tavrin is at the step: a window shown, the platform holding the
+# answer to a path (tavrin waits for it), or a phase mark written.
 wait_for_step() { # name step
   local name="$1" step="$2" deadline=$((SECONDS + 60))
   until case "$step" in
     window:*) xdotool search --onlyvisible --pid "$pid" --name "${step#window:}" >/dev/null 2>&1 ;;
-    preflights:*) (($(preflights) >= ${step#preflights:})) ;;
+    holding:*) grep -qs "^tavrin-platform: holding ${step#holding:}" "$session/platform-$name.out" ;;
     mark:*) grep -qs "^bench-mark ${step#mark:} " "$session/$name.out" ;;
   esac; do
     kill -0 "$pid" 2>/dev/null || fail "$name: tavrin ended before $step: $(cat "$session/$name.out")"
     ((SECONDS < deadline)) || fail "$name: never reached $step: $(cat "$session/$name.out")"
     sleep 0.05
   done
-  # A held request: let it go out.
-  [[ "$step" == preflights:* ]] && sleep 0.3
   return 0
 }
 
@@ -98,13 +96,13 @@ signal_case() { # name signal step [platform flags...]
   start_player "$name"
   wait_for_step "$name" "$step"
   children="$(children_of "$pid")"
-  before="$(preflights)"
+  before="$(requests)"
   kill "-$signal" "$pid"
   wait_for_exit "$pid" 10
   [[ "$exit_code" == 0 ]] || fail "$name: exit code $exit_code after SIG$signal"
   # shellcheck disable=SC2086
   expect_gone "$name" $children
-  (($(preflights) == before)) || fail "$name: requests after the signal: $(jq -c .path "$log")"
+  (($(requests) == before)) || fail "$name: requests after the signal: $(jq -c .path "$log")"
   # The signal came before the next phase began.
   if [[ "$step" == mark:* ]]; then
     [[ "$(grep '^bench-mark ' "$session/$name.out" | tail -n 1 | cut -d ' ' -f 2)" == "${step#mark:}" ]] ||
@@ -117,10 +115,10 @@ signal_case() { # name signal step [platform flags...]
 }
 
 signal_case splash TERM 'window:^Mivora Splash$' "${hold[@]}" /pins
-signal_case pin-list INT preflights:1 "${hold[@]}" /pins
-signal_case version-check TERM preflights:2 "${hold[@]}" /api/desktop/version/
-signal_case link-resolution INT preflights:3 "${hold[@]}" /api/desktop/content-links/
-signal_case link-server-version-check TERM preflights:4 "${hold[@]}" /api/desktop/app-version/
+signal_case pin-list INT holding:/pins "${hold[@]}" /pins
+signal_case version-check TERM holding:/api/desktop/version/ "${hold[@]}" /api/desktop/version/
+signal_case link-resolution INT holding:/api/desktop/content-links/ "${hold[@]}" /api/desktop/content-links/
+signal_case link-server-version-check TERM holding:/api/desktop/app-version/ "${hold[@]}" /api/desktop/app-version/
 signal_case update-offer INT 'window:^Tavrin - Update Available / ' --version-answer \
   '{"version":"4.16","is_required":0,"link":"https://downloads.mivora-cdn.example/desktop/tavrin-4.16.bin"}'
 # The browser comes up while the link is read: the signal lands once it is up,

@@ -61,6 +61,8 @@ long long WallClockNs() {
 // Delays answers under the chosen prefix ("/" for every answer).
 void DelayIfAsked(const ServeOptions& options, const std::string& path) {
   if (options.delayMs > 0 && StartsWith(path, options.delayPrefix)) {
+    // Tests wait for this line to know the client waits for the answer.
+    std::cerr << "tavrin-platform: holding " + path + "\n" << std::flush;
     std::this_thread::sleep_for(std::chrono::milliseconds(options.delayMs));
   }
 }
