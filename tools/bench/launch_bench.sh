@@ -73,6 +73,13 @@ received_ns() { # path first-log-line
 
 log_lines() { echo $(($(wc -l <"$TAVRIN_PLATFORM_LOG") + 1)); }
 
+# How many requests the platform answered since the log line given before the
+# first GET of a path: the program's own calls on the way to its content.
+answers_before() { # path first-log-line
+  tail -n "+$2" "$TAVRIN_PLATFORM_LOG" |
+    jq -s --arg p "$1" '(map(.method == "GET" and .path == $p) | index(true)) // length'
+}
+
 # Launches tavrin or the bare program on a lesson, with a fresh profile, and
 # waits for its content; its output is in $work/out.
 launch_until_content() { # program lesson
@@ -90,19 +97,21 @@ new_results() { # file...
 }
 
 # One launch until content; appends "engine-start content-GET content-loaded
-# [start-up link-resolved engine-up]" (ms from launch) to the results.
+# [start-up link-resolved engine-up answers]" (ms from launch; answers: the
+# platform's answers before the content GET) to the results.
 run_launch() { # program lesson results
   local out=$work/out first
   first=$(log_lines)
   launch_until_content "$1" "$2"
   stop_tree "$launched_pid"
-  local get row
-  get=$(received_ns "$(awk -F'https://[^/]*' '{print $2}' <<<"${url[$2]}")" "$first")
+  local get row path
+  path="$(awk -F'https://[^/]*' '{print $2}' <<<"${url[$2]}")"
+  get=$(received_ns "$path" "$first")
   row="$(since_launch "$(mark_ns "$out" engine-start)") $(since_launch "$get")"
   row+=" $(since_launch "$(mark_ns "$out" content-loaded)")"
   if [[ $1 == tavrin ]]; then
     row+=" $(since_launch "$(mark_ns "$out" startup)") $(since_launch "$(mark_ns "$out" link-resolved)")"
-    row+=" $(since_launch "$(mark_ns "$out" engine-up)")"
+    row+=" $(since_launch "$(mark_ns "$out" engine-up)") $(answers_before "$path" "$first")"
   fi
   echo "$row" >>"$3"
 }
@@ -158,6 +167,17 @@ part_launch() {
       printf "     bare:   engine start %.0f, content GET %.0f, content loaded %.0f\n", be, bg, bc
       printf "     phases tavrin vs bare: launch->engine start %.0f vs %.0f; engine start->content GET %.0f vs %.0f;\n", e, be, g - e, bg - be
       printf "             content GET->loaded %.0f vs %.0f\n", c - g, bc - bg
+    }'
+  done
+  # The floor: the bare program's time plus the delay of tavrin's own platform
+  # answers before its content; the distance to it is what start-up adds.
+  local delay
+  delay="$(sed -n 's/.*--delay-ms \([0-9]*\).*/\1/p' <<<"${TAVRIN_PLATFORM_ARGS:-}")"
+  for lesson in pdf html; do
+    t=$work/launch-$lesson-tavrin b=$work/launch-$lesson-bare
+    awk -v l="${label[$lesson]}" -v n="$(median_of "$t" 7)" -v d="${delay:-0}" \
+      -v c="$(median_of "$t" 3)" -v bc="$(median_of "$b" 3)" 'BEGIN {
+      printf "   %s: %d platform answers before the content GET; floor %.0f ms (bare %.0f + %d x %d ms), tavrin %.0f, %.0f above it\n", l, n, bc + n * d, bc, n, d, c, c - (bc + n * d)
     }'
   done
 }
