@@ -203,7 +203,8 @@ ApiResponse ApiClient::Send(const std::string& method, const std::string& url,
   // checked in its handshake, and again before the request goes out on it
   // (see platform::ChainCheck), so nothing is sent on a chain outside the
   // pins and no round trip is spent before the request.
-  if (!session.valid()) return Failure(secure ? "SSL pre-flight connection failed" : "Connect failed");
+  if (!session.valid())
+    return Failure(secure ? "SSL pre-flight connection failed" : "Connect failed");
   PinStore& pins = PinStore::Instance();
   const std::uint64_t table = pins.Generation();
 
