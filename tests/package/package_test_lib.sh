@@ -39,6 +39,7 @@ installed_files() { # root
 expected_install="bin/tavrin
 lib/tavrin/tavrin-dialog
 lib/tavrin/tavrin-updater
+lib/tavrin/gio-modules/libtavrin-tls-pins.so
 lib/tavrin/web-extensions/libtavrin-web-extension.so
 share/applications/corvela.desktop
 share/doc/tavrin/copyright
