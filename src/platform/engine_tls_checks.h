@@ -51,4 +51,10 @@ class EngineTlsChecks {
   std::unique_ptr<Impl> impl_;
 };
 
+// This process's environment as it was before Start pointed it at the
+// engine's checks ("NAME=value" each), for programs that are not the
+// engine's (a browser opened for a download, the helpers): they must neither
+// load our module nor ask a program that may be gone by then.
+std::vector<std::string> EnvironmentOutsideEngine();
+
 }  // namespace tavrin::platform

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
+#include <optional>
 #include <thread>
 
 #include "common/install_layout.h"
@@ -69,7 +71,49 @@ void WriteAll(int fd, std::string_view text) {
   }
 }
 
+constexpr const char* kEngineVariables[] = {"GIO_EXTRA_MODULES", "GIO_USE_TLS",
+                                            engine_tls::kSocketVariable};
+
+// The values Start replaced, kept for the programs that are not the engine's.
+struct OutsideValues {
+  std::mutex lock;
+  bool saved = false;
+  std::optional<std::string> values[std::size(kEngineVariables)];
+};
+OutsideValues& Outside() {
+  static OutsideValues outside;
+  return outside;
+}
+
+void SaveOutsideValues() {
+  OutsideValues& outside = Outside();
+  const std::lock_guard hold(outside.lock);
+  if (outside.saved) return;
+  outside.saved = true;
+  for (std::size_t i = 0; i < std::size(kEngineVariables); ++i) {
+    if (const char* value = std::getenv(kEngineVariables[i])) outside.values[i] = value;
+  }
+}
+
 }  // namespace
+
+std::vector<std::string> EnvironmentOutsideEngine() {
+  OutsideValues& outside = Outside();
+  const std::lock_guard hold(outside.lock);
+  std::vector<std::string> environment;
+  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+    const std::string_view text(*entry);
+    const std::string_view name = text.substr(0, text.find('='));
+    bool ours = false;
+    for (const char* variable : kEngineVariables) ours = ours || name == variable;
+    if (!outside.saved || !ours) environment.emplace_back(text);
+  }
+  if (!outside.saved) return environment;
+  for (std::size_t i = 0; i < std::size(kEngineVariables); ++i) {
+    if (outside.values[i]) environment.push_back(kEngineVariables[i] + ("=" + *outside.values[i]));
+  }
+  return environment;
+}
 
 struct EngineTlsChecks::Impl {
   Callbacks callbacks;
@@ -167,6 +211,7 @@ Result<std::unique_ptr<EngineTlsChecks>> EngineTlsChecks::Start(const std::strin
   Impl* running = impl.get();
   impl->thread = std::thread([running] { running->Run(); });
 
+  SaveOutsideValues();
   // Our folder goes first; modules the user named still load.
   std::string modules = moduleFolder;
   if (const char* extra = std::getenv("GIO_EXTRA_MODULES"); extra != nullptr && *extra != '\0') {
