@@ -443,7 +443,10 @@ std::unique_ptr<WebViewHost> CreateWebViewHost(std::string webExtensionFolder) {
 void ReportInterceptedConnection(const std::string& host) {
   const GSourceFunc deliver = [](gpointer data) -> gboolean {
     const std::string& refused = *static_cast<std::string*>(data);
-    for (WebKitHost* live : LiveHosts()) {
+    // A slot may close or destroy hosts: each is looked up again.
+    const std::set<WebKitHost*> hosts = LiveHosts();
+    for (WebKitHost* live : hosts) {
+      if (LiveHosts().count(live) == 0) continue;
       try {
         live->ReportPinFailure(refused);
       } catch (...) {

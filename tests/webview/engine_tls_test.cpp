@@ -128,6 +128,22 @@ INSTANTIATE_TEST_SUITE_P(
                 false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The web process does not check the targets of synchronous redirects on a
+// connection of its own; the engine's handshake does.
+TEST_F(EngineTlsTest, ASynchronousRedirectToAnInterceptorIsReported) {
+  ExtraPlatform rogue(8443, {"--identity", "rogue"});
+  ASSERT_TRUE(rogue.ready());
+  const std::string page = "https://learn.mivora.example/pages/sync_requests.html";
+  auto probe = StartProbe({"--content-url", page, "--content-type", "html"});
+  probe->Send("navigate " + page + "?v=top&rogue=8443");
+  EXPECT_EQ(probe->WaitForExit(30s), 0) << probe->Stderr();
+  EXPECT_THAT(probe->Stderr(),
+              HasSubstr("Diagnostic Code:\nMITM_PIN_" + std::string(kInterceptedHost)));
+  for (const json& entry : ReadRequestLog(rogue.logPath())) {
+    EXPECT_TRUE(IsPreflight(entry)) << entry.dump();
+  }
+}
+
 // A chain the system does not trust, or no server at all, on a connection
 // of the engine's own: refused as always, and no interception is reported.
 TEST_F(EngineTlsTest, UntrustedChainsAndUnreachableHostsAreQuietRefusals) {
