@@ -37,9 +37,9 @@ installed_files() { # root
 
 # What every install holds, relative to its root.
 expected_install="bin/tavrin
+lib/tavrin/gio-modules/libtavrin-tls-pins.so
 lib/tavrin/tavrin-dialog
 lib/tavrin/tavrin-updater
-lib/tavrin/gio-modules/libtavrin-tls-pins.so
 lib/tavrin/web-extensions/libtavrin-web-extension.so
 share/applications/corvela.desktop
 share/doc/tavrin/copyright
