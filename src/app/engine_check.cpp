@@ -34,6 +34,8 @@ EngineCheckInput EngineCheckInputOfThisProgram() {
   if (!root.empty()) {
     input.webExtensionFile = layout::Under(root, layout::kWebExtensionFolder) + "/" +
                              std::string(layout::kWebExtensionFile);
+    input.tlsModuleFile =
+        layout::Under(root, layout::kTlsModuleFolder) + "/" + std::string(layout::kTlsModuleFile);
   }
   input.engineHelperFolder = platform::EngineHelperFolder();
   input.engineHelperPrograms = platform::EngineHelperPrograms();
@@ -61,6 +63,12 @@ std::vector<std::string> MissingEngineParts(const EngineCheckInput& input) {
                       (input.webExtensionFile.empty() ? std::string(layout::kWebExtensionFile)
                                                       : input.webExtensionFile) +
                       " missing");
+  }
+  if (!IsFile(input.tlsModuleFile)) {
+    missing.push_back(
+        "TLS module " +
+        (input.tlsModuleFile.empty() ? std::string(layout::kTlsModuleFile) : input.tlsModuleFile) +
+        " missing");
   }
   return missing;
 }

@@ -1,7 +1,8 @@
 // Whether the web engine can really run for this program: the engine
 // library at least as new as the one the program was built against, the
-// engine's helper programs, and our web-process extension, which polices
-// every request (no page may load without it).
+// engine's helper programs, our web-process extension, which polices every
+// request, and our TLS module, which checks the engine's handshakes against
+// the pins (no page may load without either).
 #pragma once
 
 #include <string>
@@ -17,6 +18,7 @@ struct EngineCheckInput {
   std::vector<std::string> engineHelperPrograms;
   platform::EngineVersion runningVersion;
   platform::EngineVersion builtVersion;
+  std::string tlsModuleFile;  // empty when the install root is unknown
 };
 
 // The facts for this program, read now.

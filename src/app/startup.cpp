@@ -197,6 +197,14 @@ int RunApplication(const std::vector<std::string>& args) {
   }
 
   if (!EnsureWebViewRuntime()) return 1;
+  // Before any engine process starts: each inherits the check of its
+  // handshakes, and none may run without it.
+  Result<std::unique_ptr<platform::EngineTlsChecks>> engine_tls =
+      StartEngineTlsChecks(InstalledTlsModuleFolder());
+  if (!engine_tls) {
+    LogLine("Web engine check: " + engine_tls.error().message);
+    return 1;
+  }
   // A stop ends start-up after any step that may have waited.
   if (StopRequested()) return EndForStop();
 

@@ -8,6 +8,7 @@
 #include "common/install_layout.h"
 #include "net/host_rules.h"
 #include "net/pin_store.h"
+#include "net/pinning.h"
 #include "platform/device_identity.h"
 #include "platform/module_path.h"
 #include "platform/printers.h"
@@ -19,6 +20,21 @@ namespace tavrin {
 
 std::string InstalledWebExtensionFolder() {
   return layout::Under(platform::InstallRoot(), layout::kWebExtensionFolder);
+}
+
+std::string InstalledTlsModuleFolder() {
+  return layout::Under(platform::InstallRoot(), layout::kTlsModuleFolder);
+}
+
+Result<std::unique_ptr<platform::EngineTlsChecks>> StartEngineTlsChecks(
+    const std::string& moduleFolder) {
+  platform::EngineTlsChecks::Callbacks callbacks;
+  callbacks.chainMeetsPins = [](const std::string& host, std::uint16_t /*port*/,
+                                const std::vector<std::string>& chainPins) {
+    return ChainMatchesPins(host, chainPins);
+  };
+  callbacks.onChainRefused = WebView::ReportInterceptedConnection;
+  return platform::EngineTlsChecks::Start(moduleFolder, std::move(callbacks));
 }
 
 WebView::PageSetup PageSetupFor(WindowKind kind) {

@@ -7,12 +7,25 @@
 #include <functional>
 #include <string>
 
+#include "common/result.h"
+#include "platform/engine_tls_checks.h"
 #include "platform/web_view.h"
 
 namespace tavrin {
 
 // The web-process extension installed with this program.
 std::string InstalledWebExtensionFolder();
+
+// The TLS module installed with this program, for the engine's network
+// process.
+std::string InstalledTlsModuleFolder();
+
+// Pin checks in the engine's own handshakes, answered from the pin table in
+// force; a refused chain reaches the hosts' onPinFailure as the web-process
+// check's refusals do. Started before any engine process, kept while any
+// runs: without it the module refuses every chain.
+Result<std::unique_ptr<platform::EngineTlsChecks>> StartEngineTlsChecks(
+    const std::string& moduleFolder);
 
 // The window kind's start data from the application record, the device
 // identity and the pin table, with the content rules for that table. Only

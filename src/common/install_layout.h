@@ -16,6 +16,9 @@ inline constexpr std::string_view kProgramFolder = "bin";        // tavrin
 inline constexpr std::string_view kHelperFolder = "lib/tavrin";  // tavrin-dialog, other helpers
 inline constexpr std::string_view kWebExtensionFolder = "lib/tavrin/web-extensions";
 inline constexpr std::string_view kWebExtensionFile = "libtavrin-web-extension.so";
+// The TLS module the engine's network process loads to check its chains.
+inline constexpr std::string_view kTlsModuleFolder = "lib/tavrin/gio-modules";
+inline constexpr std::string_view kTlsModuleFile = "libtavrin-tls-pins.so";
 inline constexpr std::string_view kLanguageFolder = "share/tavrin/lang";
 inline constexpr std::string_view kSplashFile = "share/tavrin/splash.png";
 inline constexpr std::string_view kIconThemeFolder = "share/icons/hicolor";

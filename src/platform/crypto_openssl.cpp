@@ -4,6 +4,7 @@
 #include <openssl/hmac.h>
 #include <openssl/pem.h>
 #include <openssl/rand.h>
+#include <openssl/x509.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <memory>
 
+#include "common/codecs.h"
 #include "platform/crypto.h"
 #include "platform/unique_fd.h"
 
@@ -175,6 +177,20 @@ std::string Sha256(std::string_view data) {
   }
   digest.resize(length);
   return digest;
+}
+
+std::string SpkiPinOfCertificate(std::string_view certificateDer) {
+  const auto* in = reinterpret_cast<const unsigned char*>(certificateDer.data());
+  std::unique_ptr<X509, decltype(&X509_free)> cert(
+      d2i_X509(nullptr, &in, static_cast<long>(certificateDer.size())), &X509_free);
+  if (!cert) return {};
+  unsigned char* der = nullptr;
+  const int length = i2d_X509_PUBKEY(X509_get_X509_PUBKEY(cert.get()), &der);
+  if (length <= 0) return {};
+  const std::string digest = Sha256(
+      std::string_view(reinterpret_cast<const char*>(der), static_cast<std::size_t>(length)));
+  OPENSSL_free(der);
+  return digest.empty() ? std::string() : Base64Encode(digest);
 }
 
 void WipeSecret(std::string& secret) {

@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include "common/text.h"
+#include "platform/crypto.h"
 #include "platform/https_transport.h"
 #include "platform/parsed_url_curl.h"
 #include "platform/stop_signals.h"
@@ -33,25 +34,15 @@ struct SlistFree {
 using CurlPtr = std::unique_ptr<CURL, CurlFree>;
 using SlistPtr = std::unique_ptr<curl_slist, SlistFree>;
 
-std::string Base64Of(const unsigned char* data, std::size_t size) {
-  std::string out(4 * ((size + 2) / 3) + 1, '\0');
-  const int n =
-      EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), data, static_cast<int>(size));
-  out.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
-  return out;
-}
-
 // Empty when the key cannot be encoded (such a certificate is skipped).
 std::string SpkiPin(X509* cert) {
   unsigned char* der = nullptr;
-  const int length = i2d_X509_PUBKEY(X509_get_X509_PUBKEY(cert), &der);
+  const int length = i2d_X509(cert, &der);
   if (length <= 0) return {};
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int digest_length = 0;
-  const bool hashed = EVP_Digest(der, static_cast<std::size_t>(length), digest, &digest_length,
-                                 EVP_sha256(), nullptr) == 1;
+  std::string pin =
+      SpkiPinOfCertificate(std::string_view(reinterpret_cast<const char*>(der), length));
   OPENSSL_free(der);
-  return hashed ? Base64Of(digest, digest_length) : std::string();
+  return pin;
 }
 
 // The system's trusted roots, parsed once per process: reading the bundle for

@@ -1,5 +1,6 @@
 #include <glib.h>
 
+#include "platform/engine_tls_checks.h"
 #include "platform/process_launch.h"
 
 namespace tavrin::platform {
@@ -29,8 +30,11 @@ bool LaunchDetached(const std::vector<std::string>& argv) {
   const auto flags =
       static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_STDOUT_TO_DEV_NULL |
                                G_SPAWN_STDERR_TO_DEV_NULL | G_SPAWN_STDIN_FROM_DEV_NULL);
+  // Not the engine's: the environment without its TLS checks.
+  const std::vector<std::string> environment = EnvironmentOutsideEngine();
+  std::vector<char*> envp = ArgvOf(environment);
   GError* error = nullptr;
-  const gboolean started = g_spawn_async(nullptr, raw.data(), nullptr, flags, DetachFromSession,
+  const gboolean started = g_spawn_async(nullptr, raw.data(), envp.data(), flags, DetachFromSession,
                                          nullptr, nullptr, &error);
   if (error != nullptr) g_error_free(error);
   return started != FALSE;

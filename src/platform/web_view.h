@@ -198,4 +198,10 @@ class WebViewHost {
 // may load unpoliced.
 std::unique_ptr<WebViewHost> CreateWebViewHost(std::string webExtensionFolder);
 
+// The engine's network process refused a chain of host outside its pins (in
+// the handshake, so no request went out): each host with a view gets it as
+// its onPinFailure, on the main thread. The program runs one host at a time,
+// so that is the host whose page made the connection. Any thread.
+void ReportInterceptedConnection(const std::string& host);
+
 }  // namespace tavrin::WebView

@@ -69,10 +69,29 @@ struct AttemptRecord {
   }
 };
 
+class WebKitHost;
+
+// The hosts alive now (main thread only), for the reports that come from
+// outside any one host.
+std::set<WebKitHost*>& LiveHosts() {
+  static std::set<WebKitHost*> hosts;
+  return hosts;
+}
+
 class WebKitHost final : public WebViewHost {
  public:
-  explicit WebKitHost(std::string extensionFolder) : state_(*this, std::move(extensionFolder)) {}
-  ~WebKitHost() override { Close(5000); }
+  explicit WebKitHost(std::string extensionFolder) : state_(*this, std::move(extensionFolder)) {
+    LiveHosts().insert(this);
+  }
+  ~WebKitHost() override {
+    LiveHosts().erase(this);
+    Close(5000);
+  }
+
+  void ReportPinFailure(const std::string& host) {
+    if (state_.closed || state_.view == nullptr || !onPinFailure) return;
+    onPinFailure(host);
+  }
 
   StartResult Initialize(NativeContainer* parent, const std::string& userDataSuffix,
                          PageSetup pages, int maxAttempts) override;
@@ -419,6 +438,24 @@ std::int32_t FailureFromErrno(int error) {
 
 std::unique_ptr<WebViewHost> CreateWebViewHost(std::string webExtensionFolder) {
   return std::make_unique<WebKitHost>(std::move(webExtensionFolder));
+}
+
+void ReportInterceptedConnection(const std::string& host) {
+  const GSourceFunc deliver = [](gpointer data) -> gboolean {
+    const std::string& refused = *static_cast<std::string*>(data);
+    // A slot may close or destroy hosts: each is looked up again.
+    const std::set<WebKitHost*> hosts = LiveHosts();
+    for (WebKitHost* live : hosts) {
+      if (LiveHosts().count(live) == 0) continue;
+      try {
+        live->ReportPinFailure(refused);
+      } catch (...) {
+      }
+    }
+    return G_SOURCE_REMOVE;
+  };
+  const GDestroyNotify done = [](gpointer data) { delete static_cast<std::string*>(data); };
+  g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT, deliver, new std::string(host), done);
 }
 
 WebKitWebView* WebKitViewOf(WebViewHost& host) {

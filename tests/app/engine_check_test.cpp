@@ -22,6 +22,7 @@ class EngineCheck : public ::testing::Test {
       File("engine/" + std::string(program), 0755);
     }
     File("libtavrin-web-extension.so", 0644);
+    File("libtavrin-tls-pins.so", 0644);
   }
   void TearDown() override { fs::remove_all(root_); }
 
@@ -34,7 +35,8 @@ class EngineCheck : public ::testing::Test {
             (root_ / "engine").string(),
             {"WebKitWebProcess", "WebKitNetworkProcess"},
             {2, 50, 6},
-            {2, 50, 6}};
+            {2, 50, 6},
+            (root_ / "libtavrin-tls-pins.so").string()};
   }
 
   fs::path root_;
@@ -70,6 +72,10 @@ TEST_F(EngineCheck, EachMissingPartIsNamed) {
        "web-process extension .*/libtavrin-web-extension.so missing"},
       {"no install root", [](auto& in) { in.webExtensionFile.clear(); },
        "web-process extension libtavrin-web-extension.so missing"},
+      {"TLS module removed", [&](auto&) { fs::remove(root_ / "libtavrin-tls-pins.so"); },
+       "TLS module .*/libtavrin-tls-pins.so missing"},
+      {"no install root for the TLS module", [](auto& in) { in.tlsModuleFile.clear(); },
+       "TLS module libtavrin-tls-pins.so missing"},
       {"older engine",
        [](auto& in) {
          in.runningVersion = {2, 50, 5};
@@ -102,6 +108,7 @@ TEST(EngineCheckOfThisMachine, TheEngineThisProgramLoadedIsComplete) {
   EXPECT_THAT(input.engineHelperFolder, ::testing::EndsWith("/webkit2gtk-4.1"));
   EXPECT_EQ(input.webExtensionFile, "");
   input.webExtensionFile = "/proc/self/exe";
+  input.tlsModuleFile = "/proc/self/exe";
   EXPECT_THAT(MissingEngineParts(input), ::testing::IsEmpty());
 }
 

@@ -37,6 +37,7 @@ installed_files() { # root
 
 # What every install holds, relative to its root.
 expected_install="bin/tavrin
+lib/tavrin/gio-modules/libtavrin-tls-pins.so
 lib/tavrin/tavrin-dialog
 lib/tavrin/tavrin-updater
 lib/tavrin/web-extensions/libtavrin-web-extension.so

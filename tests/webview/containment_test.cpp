@@ -402,12 +402,12 @@ TEST_F(ContainmentTest, NewWindowsNeverRunOrShowInTheLessonsPage) {
   }
 }
 
+// A synchronous redirect to an interceptor on a platform name ends the
+// program in that connection's handshake: engine_tls_test.cpp.
 TEST_F(ContainmentTest, SynchronousLoadsCarryNoIdentification) {
-  ExtraPlatform rogue(8443, {"--identity", "rogue"});
-  ASSERT_TRUE(rogue.ready());
   LogMark mark;
   auto probe = StartPlayer(std::string(kPlatformPages) + "sync_requests.html");
-  for (const Variant& v : TopAndFramed("sync_requests.html", "&rogue=8443")) {
+  for (const Variant& v : TopAndFramed("sync_requests.html")) {
     probe->Send("navigate " + v.shown);
     // Synchronous requests still work, to the platform too.
     Expect(*probe, "message report sync platform=200 xslt=undefined worker=done");
@@ -437,7 +437,6 @@ TEST_F(ContainmentTest, SynchronousLoadsCarryNoIdentification) {
   EXPECT_THAT(RequestsFor(log, "transform.xsl"), IsEmpty());
   EXPECT_THAT(RequestsFor(log, "xslt-load"), IsEmpty());
   EXPECT_THAT(RequestsFor(log, "xml-entity"), IsEmpty());
-  for (const json& entry : ReadRequestLog(rogue.logPath())) ExpectNoPlatformHeaders(entry);
 }
 
 TEST_F(ContainmentTest, TheLearnersOwnMachineIsNotThePlatform) {

@@ -7,8 +7,10 @@
 //                 [--platform-pins] [--page-scripts] [--watermark TEXT] [--toolbar]
 //                 [--script FILE]...
 //                 [--cancel-containing TEXT] [--mock-media] [--offline-page]
+//                 [--validated HOST:PORT]...
 //
-// Commands: navigate URL | html FILE | embed URL | post JSON | back | reload | close | quit
+// Commands: navigate URL | html FILE | embed URL | post JSON | back | reload | close | quit |
+//           pin SCOPE PIN (a rule learned now, after the engine started)
 // Events:   ready 0|1 CODE STATUS | starting URI | completed 0|1 ERROR |
 //           message TEXT | closed
 #include <gtk/gtk.h>
@@ -53,6 +55,9 @@ struct Options {
   std::string cancelContaining;
   bool mockMedia = false;
   bool offlinePage = false;
+  // Origins the web processes take as already checked (no check of their
+  // own): only the engine's handshakes check them.
+  std::vector<std::string> validated;
 };
 
 void Emit(const std::string& line) {
@@ -129,6 +134,12 @@ struct Probe {
     } else if (verb == "close") {
       host.Close(5000);
       Emit("closed");
+    } else if (verb == "pin") {
+      const std::size_t blank = argument.find(' ');
+      std::vector<tavrin::PinEntry> table = tavrin::PinStore::Instance().Entries();
+      table.push_back({argument.substr(0, blank), {argument.substr(blank + 1)}});
+      tavrin::PinStore::Instance().SetPins(std::move(table));
+      Emit("pinned " + argument.substr(0, blank));
     } else if (verb == "quit") {
       g_main_loop_quit(loop);
     }
@@ -183,6 +194,8 @@ bool ParseOptions(int argc, char** argv, Options& options) {
       options.mockMedia = true;
     } else if (flag == "--offline-page") {
       options.offlinePage = true;
+    } else if (flag == "--validated") {
+      options.validated.push_back(value());
     } else {
       std::fprintf(stderr, "webview_probe: unknown option %s\n", flag.c_str());
       return false;
@@ -209,6 +222,17 @@ int main(int argc, char** argv) {
     InstallPlatformPins();
   } else {
     tavrin::PinStore::Instance().SetPins(tavrin::DefaultPins());
+  }
+  for (const std::string& origin : options.validated) {
+    tavrin::PinStore::Instance().MarkValidated(origin);
+  }
+
+  // As the program does: the engine's handshakes are checked from its first
+  // process on.
+  auto engineTls = tavrin::StartEngineTlsChecks(TAVRIN_TEST_TLS_MODULE_DIR);
+  if (!engineTls) {
+    std::fprintf(stderr, "webview_probe: %s\n", engineTls.error().message.c_str());
+    return 2;
   }
 
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);

@@ -138,15 +138,45 @@ class Handler {
   RequestLog& log_;
 };
 
-int SniCallback(SSL* ssl, int* /*alert*/, void* arg) {
+// The contexts a handshake may be moved to once its client has said hello.
+struct HandshakeFaces {
+  SSL_CTX* unpinned = nullptr;  // *.unpinned.example
+  SSL_CTX* rogue = nullptr;     // --two-faced: every connection after the first
+  std::atomic<int> connections{0};
+};
+
+// Marks a connection whose face is chosen: a client may say hello twice in
+// one handshake (a retry), which must not count as a new connection.
+int FaceChosenIndex() {
+  static const int index = SSL_get_ex_new_index(0, nullptr, nullptr, nullptr, nullptr);
+  return index;
+}
+
+int ServerNameCallback(SSL* ssl, int* /*alert*/, void* arg) {
+  auto* faces = static_cast<HandshakeFaces*>(arg);
+  if (faces->rogue != nullptr && SSL_get_ex_data(ssl, FaceChosenIndex()) == nullptr) {
+    SSL_set_ex_data(ssl, FaceChosenIndex(), faces);
+    if (faces->connections.fetch_add(1) > 0) {
+      SSL_set_SSL_CTX(ssl, faces->rogue);
+      return SSL_TLSEXT_ERR_OK;
+    }
+  }
   const char* name = SSL_get_servername(ssl, TLSEXT_NAMETYPE_host_name);
-  if (name != nullptr) {
+  if (faces->unpinned != nullptr && name != nullptr) {
     const std::string host = AsciiLower(name);
     if (host == "unpinned.example" || EndsWith(host, ".unpinned.example")) {
-      SSL_set_SSL_CTX(ssl, static_cast<SSL_CTX*>(arg));
+      SSL_set_SSL_CTX(ssl, faces->unpinned);
     }
   }
   return SSL_TLSEXT_ERR_OK;
+}
+
+// A resumed session would carry the first connection's genuine handshake
+// over to a later one, which a real interceptor cannot do.
+void NoResumption(SSL_CTX& ctx) {
+  SSL_CTX_set_session_cache_mode(&ctx, SSL_SESS_CACHE_OFF);
+  SSL_CTX_set_options(&ctx, SSL_OP_NO_TICKET);
+  SSL_CTX_set_num_tickets(&ctx, 0);
 }
 
 void Listen(httplib::Server& server) {
@@ -199,15 +229,31 @@ int RunServe(const ServeOptions& options) {
       return 1;
     }
   }
+  std::unique_ptr<SSL_CTX, SslCtxFree> rogueCtx;
+  if (options.twoFaced) {
+    rogueCtx.reset(SSL_CTX_new(TLS_server_method()));
+    const Result<void> configured =
+        rogueCtx ? ConfigureServerContext(*rogueCtx, options.rogueIdentity)
+                 : MakeError(ErrorCode::kInternal, "cannot create a TLS context");
+    if (!configured) {
+      std::cerr << "tavrin-platform: " << configured.error().message << "\n";
+      return 1;
+    }
+    NoResumption(*rogueCtx);
+  }
+  HandshakeFaces faces;
+  faces.unpinned = unpinnedCtx.get();
+  faces.rogue = rogueCtx.get();
   std::string error;
   httplib::SSLServer https([&](SSL_CTX& ctx) {
     if (Result<void> configured = ConfigureServerContext(ctx, options.identity); !configured) {
       error = configured.error().message;
       return false;
     }
-    if (unpinnedCtx) {
-      SSL_CTX_set_tlsext_servername_callback(&ctx, SniCallback);
-      SSL_CTX_set_tlsext_servername_arg(&ctx, unpinnedCtx.get());
+    if (options.twoFaced) NoResumption(ctx);
+    if (faces.unpinned != nullptr || faces.rogue != nullptr) {
+      SSL_CTX_set_tlsext_servername_callback(&ctx, ServerNameCallback);
+      SSL_CTX_set_tlsext_servername_arg(&ctx, &faces);
     }
     return true;
   });
@@ -234,6 +280,9 @@ int RunServe(const ServeOptions& options) {
   // library's five.
   https.set_keep_alive_max_count(100);
   http.set_keep_alive_max_count(100);
+  // The two-faced interceptor answers each request with "Connection: close",
+  // so every further request needs a connection of its own.
+  if (options.twoFaced) https.set_keep_alive_max_count(1);
   const Handler handler(options, routes, log);
   handler.Install(https, "https");
   if (!https.bind_to_port(options.address, options.port)) {

@@ -21,6 +21,11 @@ const char kServeUsage[] =
     "  --issuer FILE        issuer pool for the pin list's chain (repeatable;\n"
     "                       default: fixture root-ca.crt and rogue-ca.crt)\n"
     "  --no-sni             do not serve other.crt to *.unpinned.example\n"
+    "  --two-faced          the first TLS connection gets --identity, every later\n"
+    "                       one the rogue fixture (no session resumption, one\n"
+    "                       request per connection)\n"
+    "  --later-cert FILE    with --two-faced: serve this PEM certificate (and\n"
+    "  --later-key FILE     its key) to the later connections instead\n"
     "  --log FILE           append one JSON line per request\n"
     "  --version-answer T   body of the version endpoints\n"
     "  --version-status N   status of the version endpoints (default 200)\n"
@@ -71,7 +76,7 @@ Result<ServeOptions> ParseServeOptions(int argc, char** argv, int first) {
   ServeOptions options;
   options.fixturesDir = TAVRIN_PLATFORM_FIXTURES_DIR;
   std::string identityName = "platform";
-  std::optional<std::string> cert, key, chain;
+  std::optional<std::string> cert, key, chain, laterCert, laterKey;
   FaultOptions fault;
   CliArgs args(argc, argv, first);
   auto integer = [&](long low, long high) -> std::optional<int> {
@@ -110,6 +115,12 @@ Result<ServeOptions> ParseServeOptions(int argc, char** argv, int first) {
       if ((text = args.Value())) options.issuers.push_back(*text);
     } else if (name == "--no-sni") {
       options.unpinnedBySni = false;
+    } else if (name == "--two-faced") {
+      options.twoFaced = true;
+    } else if (name == "--later-cert") {
+      laterCert = args.Value();
+    } else if (name == "--later-key") {
+      laterKey = args.Value();
     } else if (name == "--log") {
       if ((text = args.Value())) options.logFile = *text;
     } else if (name == "--version-answer") {
@@ -150,6 +161,11 @@ Result<ServeOptions> ParseServeOptions(int argc, char** argv, int first) {
     options.issuers = {options.fixturesDir + "/root-ca.crt", options.fixturesDir + "/rogue-ca.crt"};
   }
   options.unpinnedIdentity = FixtureIdentity(options.fixturesDir, "other");
+  options.rogueIdentity = FixtureIdentity(options.fixturesDir, "rogue");
+  if (laterCert.has_value() != laterKey.has_value()) {
+    return MakeError(ErrorCode::kInvalidInput, "--later-cert and --later-key go together");
+  }
+  if (laterCert) options.rogueIdentity = {*laterCert, *laterKey, ""};
   options.wsIdentity = FixtureIdentity(options.fixturesDir, "meeting");
   return options;
 }

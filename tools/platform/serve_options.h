@@ -20,6 +20,10 @@ struct ServeOptions {
   std::vector<std::string> issuers;  // issuer pool for completing the pinned chain
   bool unpinnedBySni = true;         // serve other.crt to *.unpinned.example
   TlsIdentity unpinnedIdentity;
+  // An interceptor that lets the first TLS connection through to the
+  // genuine identity and answers every later one with the rogue fixture.
+  bool twoFaced = false;
+  TlsIdentity rogueIdentity;
   std::string logFile;
   std::string versionAnswer = R"({"version":"4.15.0","is_required":0,"link":""})";
   int versionStatus = 200;

@@ -1,0 +1,200 @@
+// The pin check in the engine's own TLS handshakes, against interceptors on
+// a platform name inside the sandbox. The web process still checks each new
+// host:port on a connection of its own first; a two-faced interceptor lets
+// exactly that connection through to the genuine chain, so whatever stops
+// the later ones is the engine's own check.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "page_test.h"
+
+namespace tavrin::testing {
+namespace {
+
+using nlohmann::json;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+constexpr char kInterceptedHost[] = "learn.mivora-learn.example";
+
+std::string Origin(int port) {
+  return "https://" + std::string(kInterceptedHost) + ":" + std::to_string(port);
+}
+
+// The web process's own check of a new host:port: HEAD "/" with no page
+// headers.
+bool IsPreflight(const json& entry) {
+  return entry.value("method", "") == "HEAD" && entry.value("path", "") == "/";
+}
+
+bool Logged(const std::string& logPath, const std::string& marker) {
+  return !RequestsFor(ReadRequestLog(logPath), marker).empty();
+}
+
+// Waits up to limit for a logged request whose path or query holds marker.
+bool WaitUntilLogged(const std::string& logPath, const std::string& marker,
+                     std::chrono::milliseconds limit = 20s) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (!Logged(logPath, marker)) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(100ms);
+  }
+  return true;
+}
+
+// A page of the program's (no origin) with body in it.
+std::string PageWith(const std::string& body) {
+  const std::string page = TemporaryFolder() + "/page.html";
+  std::ofstream(page) << "<!DOCTYPE html><html><body>" << body << "</body></html>";
+  return page;
+}
+
+class EngineTlsTest : public PageTest {
+ protected:
+  static std::unique_ptr<ProbeProcess> StartProbe(std::vector<std::string> more = {}) {
+    std::vector<std::string> args = {"--api-base", "https://learn.mivora.example",
+                                     "--platform-pins"};
+    args.insert(args.end(), more.begin(), more.end());
+    return Start(std::move(args));
+  }
+
+  // Waits a moment and ends the probe, which must still be running and must
+  // have reported nothing.
+  static void ExpectQuiet(ProbeProcess& probe) {
+    probe.WaitFor([](const std::string&) { return false; }, 2s);
+    EXPECT_EQ(probe.Finish(), 0) << probe.Stderr();
+    EXPECT_THAT(probe.Stderr(), Not(HasSubstr("Diagnostic Code")));
+  }
+};
+
+struct AskCase {
+  const char* name;
+  // "navigate URL" or "html BODY", with %O for the interceptor's origin.
+  const char* command;
+  // The web processes take the origin as checked: the engine's own
+  // connection is the first one (a top-level load opens its connection
+  // ahead of the web process's check, so that check would come second).
+  bool prefilled;
+};
+
+class TwoFacedTest : public EngineTlsTest, public ::testing::WithParamInterface<AskCase> {};
+
+// The interceptor shows the genuine chain to the first connection and its
+// own to every later one, and takes one request per connection.
+TEST_P(TwoFacedTest, NothingPastTheFirstConnectionAndTheInterceptionIsReported) {
+  const AskCase& c = GetParam();
+  constexpr int kPort = 8443;
+  ExtraPlatform interceptor(kPort, {"--two-faced"});
+  ASSERT_TRUE(interceptor.ready());
+  std::string command = c.command;
+  command.replace(command.find("%O"), 2, Origin(kPort));
+  if (command.rfind("html ", 0) == 0) command = "html " + PageWith(command.substr(5));
+
+  const std::string origin = std::string(kInterceptedHost) + ":" + std::to_string(kPort);
+  auto probe = StartProbe(c.prefilled ? std::vector<std::string>{"--validated", origin}
+                                      : std::vector<std::string>{});
+  probe->Send(command);
+  // The diagnostic dialog (console form) ends the probe with code 0.
+  EXPECT_EQ(probe->WaitForExit(30s), 0) << probe->Stderr();
+  EXPECT_THAT(probe->Stderr(),
+              HasSubstr("Diagnostic Code:\nMITM_PIN_" + std::string(kInterceptedHost)));
+  const std::vector<json> log = ReadRequestLog(interceptor.logPath());
+  EXPECT_LE(log.size(), 1u) << "requests past the first connection";
+  // Without the prefilled cache the first connection was the web process's
+  // check, which the genuine chain passed: the rest was the engine's alone.
+  if (!c.prefilled) {
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_TRUE(IsPreflight(log[0])) << log[0].dump();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Requests, TwoFacedTest,
+    ::testing::Values(
+        AskCase{"Document", "navigate %O/content/lesson/index.html?m=document", true},
+        AskCase{"Frame", "html <iframe src='%O/content/lesson/index.html?m=frame'></iframe>",
+                false},
+        AskCase{"Fetch", "html <script>fetch('%O/echo-headers?m=fetch',{mode:'no-cors'})</script>",
+                false},
+        AskCase{"Image", "html <img src='%O/content/lesson/diagram.svg?m=image'>", false},
+        AskCase{"Media", "html <video autoplay src='%O/content/lesson/clip.mp4?m=media'></video>",
+                false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The web process does not check the targets of synchronous redirects on a
+// connection of its own; the engine's handshake does.
+TEST_F(EngineTlsTest, ASynchronousRedirectToAnInterceptorIsReported) {
+  ExtraPlatform rogue(8443, {"--identity", "rogue"});
+  ASSERT_TRUE(rogue.ready());
+  const std::string page = "https://learn.mivora.example/pages/sync_requests.html";
+  auto probe = StartProbe({"--content-url", page, "--content-type", "html"});
+  probe->Send("navigate " + page + "?v=top&rogue=8443");
+  EXPECT_EQ(probe->WaitForExit(30s), 0) << probe->Stderr();
+  EXPECT_THAT(probe->Stderr(),
+              HasSubstr("Diagnostic Code:\nMITM_PIN_" + std::string(kInterceptedHost)));
+  for (const json& entry : ReadRequestLog(rogue.logPath())) {
+    EXPECT_TRUE(IsPreflight(entry)) << entry.dump();
+  }
+}
+
+// A chain the system does not trust, or no server at all, on a connection
+// of the engine's own: refused as always, and no interception is reported.
+TEST_F(EngineTlsTest, UntrustedChainsAndUnreachableHostsAreQuietRefusals) {
+  const std::string folder = TemporaryFolder();
+  const std::string cert = folder + "/self.crt";
+  const std::string key = folder + "/self.key";
+  const std::string make =
+      "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2"
+      " -subj /CN=" +
+      std::string(kInterceptedHost) + " -addext subjectAltName=DNS:" + kInterceptedHost +
+      " -keyout " + key + " -out " + cert + " >/dev/null 2>&1";
+  ASSERT_EQ(std::system(make.c_str()), 0);
+  constexpr int kUntrusted = 8446;
+  constexpr int kNobody = 8449;
+  ExtraPlatform untrusted(kUntrusted, {"--two-faced", "--later-cert", cert, "--later-key", key});
+  ASSERT_TRUE(untrusted.ready());
+
+  const std::string host = kInterceptedHost;
+  auto probe = StartProbe({"--validated", host + ":" + std::to_string(kNobody)});
+  probe->Send("html " + PageWith("<img src='" + Origin(kUntrusted) +
+                                 "/content/lesson/diagram.svg?m=untrusted'><img src='" +
+                                 Origin(kNobody) + "/content/lesson/diagram.svg?m=nobody'>"));
+  // The web process's check had the genuine chain; the engine then met the
+  // untrusted one.
+  ASSERT_TRUE(WaitUntilLogged(untrusted.logPath(), "/"));
+  ExpectQuiet(*probe);
+  const std::vector<json> log = ReadRequestLog(untrusted.logPath());
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_TRUE(IsPreflight(log[0])) << log[0].dump();
+}
+
+// The web processes keep the table they started with; the engine's
+// handshakes ask the program, which has the new rule.
+TEST_F(EngineTlsTest, APinLearnedAfterTheEngineStartedIsEnforced) {
+  ExtraPlatform before(8445, {});
+  ExtraPlatform after(8446, {});
+  ASSERT_TRUE(before.ready() && after.ready());
+  auto probe = StartProbe();
+  probe->Send("html " +
+              PageWith("<img src='https://files.unpinned.example:8445/echo-headers?m=before'>"));
+  ASSERT_TRUE(WaitUntilLogged(before.logPath(), "m=before"));
+
+  // A key nobody serves.
+  probe->Send("pin unpinned.example AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA=");
+  Expect(*probe, "pinned unpinned.example");
+  probe->Send("html " +
+              PageWith("<img src='https://files.unpinned.example:8446/echo-headers?m=after'>"));
+  EXPECT_EQ(probe->WaitForExit(30s), 0) << probe->Stderr();
+  EXPECT_THAT(probe->Stderr(), HasSubstr("Diagnostic Code:\nMITM_PIN_files.unpinned.example"));
+  EXPECT_FALSE(Logged(after.logPath(), "m=after"));
+}
+
+}  // namespace
+}  // namespace tavrin::testing
