@@ -165,8 +165,8 @@ ResourceDecision DecideResourceRequest(const ResourceRequest& request,
     const HostAndPort target = StrictHostAndPortOf(uri);
     // A URL without a usable host is malformed, not intercepted: it is blocked
     // without the pin-failure report, which would end the program.
-    if (target.host.empty() || !preflight) return Block("Blocked");
-    const PinVerdict pins = preflight(target.host, target.port);
+    if (target.host.empty()) return Block("Blocked");
+    const PinVerdict pins = preflight ? preflight(target.host, target.port) : PinVerdict::kPassed;
     if (pins == PinVerdict::kChainRefused) {
       ResourceDecision decision = Block("Blocked");
       decision.reportPinFailure = true;

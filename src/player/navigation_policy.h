@@ -52,8 +52,9 @@ struct ResourceRequest {
   std::string_view deviceName;
 };
 
-// The pin check of an HTTPS host and port (cached by the pin store). Without
-// one, every HTTPS request is blocked.
+// A pin check of an HTTPS host and port made before a request. Without one
+// none is made: the connection's own handshake meets the pins (the engine's
+// connections are checked there, see platform/engine_tls_checks.h).
 using PreflightCheck = std::function<PinVerdict(const std::string& host, std::uint16_t port)>;
 
 struct ResourceDecision {
@@ -82,7 +83,8 @@ struct ResourceDecision {
 const std::vector<std::string>& IdentificationHeaderNames();
 
 // Every request of either window, redirects included: plain HTTP to the
-// platform is refused, HTTPS hosts must pass the pin check, platform requests
+// platform is refused, an HTTPS URL without a usable host too, HTTPS hosts
+// must pass the pin check when one is given, platform requests
 // get the identification headers and every other request loses them, the
 // player sends the platform as Referer to the video service and the init
 // window marks its platform requests.

@@ -203,8 +203,11 @@ TEST(NavigationPolicy, MalformedHttpsHostIsBlockedWithoutEndingTheProgram) {
     EXPECT_FALSE(d.reportPinFailure) << uri;
     EXPECT_TRUE(pins.calls.empty()) << uri;
   }
-  // Without a pin check nothing over HTTPS gets through.
+  // Without a pin check before the request (the handshake checks the pins),
+  // a well-formed HTTPS request goes, a malformed one still does not.
   EXPECT_EQ(DecideResourceRequest(Request("https://a.example/", kBase), nullptr).kind,
+            ResourceDecision::Kind::kAllow);
+  EXPECT_EQ(DecideResourceRequest(Request("https://user@a.example/", kBase), nullptr).kind,
             ResourceDecision::Kind::kBlock);
 }
 

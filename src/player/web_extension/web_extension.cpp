@@ -10,9 +10,6 @@
 #include <optional>
 #include <string>
 
-#include "net/pin_store.h"
-#include "net/pinning.h"
-#include "platform/https_transport.h"
 #include "platform/web_extension_protocol.h"
 #include "player/web_extension/page_policy.h"
 #include "player/web_messages.h"
@@ -224,21 +221,14 @@ void TellReady(bool accepted) {
 // the host whether it did.
 void TakeStartData(GVariant* data) {
   std::optional<StartData> start = UnpackStartData(data);
-  if (start) {
-    PinStore& pins = PinStore::Instance();
-    pins.SetPins(start->pins);
-    // Checked by the program under exactly this table just before.
-    for (const std::string& origin : start->validated) pins.MarkValidated(origin);
-    g_policy = new PagePolicy(std::move(*start), PreflightHost);
-  }
+  // No pin check before a request: every connection the engine opens meets
+  // the pins in its own handshake, in the network process.
+  if (start) g_policy = new PagePolicy(std::move(*start), {});
   TellReady(g_policy != nullptr);
 }
 
 void Start(WebKitWebExtension* extension, GVariant* userData) {
   g_extension = extension;
-  // The first pre-flight of a page host finds the trusted roots read (read
-  // while the program still reads the link, in a process started ahead).
-  platform::PrepareHttps();
   g_signal_connect(extension, "page-created", G_CALLBACK(OnPageCreated), nullptr);
   g_signal_connect(webkit_script_world_get_default(), "window-object-cleared",
                    G_CALLBACK(OnWindowObjectCleared), nullptr);
