@@ -1,6 +1,6 @@
 // Runs the web engine check of the start-up sequence with its real boxes,
-// with the facts of this machine except the two places it looks in:
-//   engine_check_probe <extension file> <engine helper folder>
+// with the facts of this machine except the places it looks in:
+//   engine_check_probe <extension file> <TLS module file> <engine helper folder>
 // Prints "usable=1" or "usable=0"; exit status 0 when usable.
 #include <cstdio>
 
@@ -9,8 +9,10 @@
 #include "platform/main_loop.h"
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: engine_check_probe <extension file> <engine helper folder>\n");
+  if (argc != 4) {
+    std::fprintf(stderr,
+                 "usage: engine_check_probe <extension file> <TLS module file> <engine helper "
+                 "folder>\n");
     return 2;
   }
   tavrin::platform::OpenGraphicalSession();
@@ -18,7 +20,8 @@ int main(int argc, char** argv) {
   const bool usable = tavrin::EnsureWebViewRuntime([&] {
     tavrin::EngineCheckInput input = tavrin::EngineCheckInputOfThisProgram();
     input.webExtensionFile = argv[1];
-    input.engineHelperFolder = argv[2];
+    input.tlsModuleFile = argv[2];
+    input.engineHelperFolder = argv[3];
     return input;
   });
   std::printf("usable=%d\n", usable ? 1 : 0);

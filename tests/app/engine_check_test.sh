@@ -17,10 +17,12 @@ chmod 0755 "$engine/WebKitWebProcess"
 missing="$engine/WebKitNetworkProcess"
 extension="$session/libtavrin-web-extension.so"
 : >"$extension"
+tls_module="$session/libtavrin-tls-pins.so"
+: >"$tls_module"
 required='^Mivora — Component Required$'
 
 run_probe() { # name
-  start_logged "$1" "$TAVRIN_ENGINE_CHECK_PROBE" "$extension" "$engine"
+  start_logged "$1" "$TAVRIN_ENGINE_CHECK_PROBE" "$extension" "$tls_module" "$engine"
   probe_pid=$last_pid
 }
 # Sets box to the probe's box with that title.

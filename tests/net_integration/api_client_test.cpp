@@ -235,6 +235,26 @@ TEST_F(ApiClientTest, InterceptedConnectionsAreRefusedInTheHandshake) {
   (void)rogue_leaf;
 }
 
+// An interceptor that shows the genuine chain to the first connection only:
+// every later connection is refused in its handshake, with nothing sent.
+TEST_F(ApiClientTest, TwoFacedInterceptorGetsNothingPastItsFirstConnection) {
+  PinOtherDomainToThePlatformKeys();
+  ScopedPlatform interceptor(8446, {"--two-faced"});
+  ASSERT_TRUE(interceptor.ready());
+  ApiClient::SetConnectionReuse(false);
+  const std::string url = "https://www.mivora-learn.example:8446/echo-headers";
+  EXPECT_TRUE(Shared().Get(url + "?call=1").success);
+  const ApiResponse second = Shared().Get(url + "?call=2");
+  ApiClient::SetConnectionReuse(true);
+  EXPECT_EQ(second.error,
+            "Pre-flight SSL Pin validation FAILED for www.mivora-learn.example. MITM Attack "
+            "Prevented!");
+  const auto log = ReadRequestLog(interceptor.logPath());
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0]["query"], "call=1");
+  PinStore::Instance().SetPins(DefaultPins());
+}
+
 TEST_F(ApiClientTest, UnreachableServerReportsThePreflightText) {
   const ApiResponse response = Shared().Get("https://learn.mivora.example:9/");
   EXPECT_EQ(

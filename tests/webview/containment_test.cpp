@@ -475,7 +475,7 @@ TEST_F(ContainmentTest, UnreachablePinnedHostIsRefusedWithoutAnAlarm) {
   auto probe = StartPlayer(std::string(kPlatformPages) + "unreachable.html");
   for (const Variant& v : TopAndFramed("unreachable.html")) {
     probe->Send("navigate " + v.shown);
-    Expect(*probe, "message report unreachable img=failed fetch=403");
+    Expect(*probe, "message report unreachable img=failed fetch=failed");
   }
   ExpectStillRunning(*probe);
 }

@@ -1,8 +1,8 @@
 // The pin check in the engine's own TLS handshakes, against interceptors on
-// a platform name inside the sandbox. The web process still checks each new
-// host:port on a connection of its own first; a two-faced interceptor lets
-// exactly that connection through to the genuine chain, so whatever stops
-// the later ones is the engine's own check.
+// a platform name inside the sandbox. Nothing checks a host before the
+// engine connects: a two-faced interceptor gives its first connection the
+// genuine chain, so each case asks twice, and what stops the second
+// connection is the check in its handshake.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -26,12 +26,6 @@ constexpr char kInterceptedHost[] = "learn.mivora-learn.example";
 
 std::string Origin(int port) {
   return "https://" + std::string(kInterceptedHost) + ":" + std::to_string(port);
-}
-
-// The web process's own check of a new host:port: HEAD "/" with no page
-// headers.
-bool IsPreflight(const json& entry) {
-  return entry.value("method", "") == "HEAD" && entry.value("path", "") == "/";
 }
 
 bool Logged(const std::string& logPath, const std::string& marker) {
@@ -76,12 +70,9 @@ class EngineTlsTest : public PageTest {
 
 struct AskCase {
   const char* name;
-  // "navigate URL" or "html BODY", with %O for the interceptor's origin.
+  // "navigate URL" or "html BODY", with %O for the interceptor's origin:
+  // the request of its kind twice, each on a connection of its own.
   const char* command;
-  // The web processes take the origin as checked: the engine's own
-  // connection is the first one (a top-level load opens its connection
-  // ahead of the web process's check, so that check would come second).
-  bool prefilled;
 };
 
 class TwoFacedTest : public EngineTlsTest, public ::testing::WithParamInterface<AskCase> {};
@@ -94,42 +85,41 @@ TEST_P(TwoFacedTest, NothingPastTheFirstConnectionAndTheInterceptionIsReported) 
   ExtraPlatform interceptor(kPort, {"--two-faced"});
   ASSERT_TRUE(interceptor.ready());
   std::string command = c.command;
-  command.replace(command.find("%O"), 2, Origin(kPort));
+  for (std::size_t at = command.find("%O"); at != std::string::npos; at = command.find("%O")) {
+    command.replace(at, 2, Origin(kPort));
+  }
   if (command.rfind("html ", 0) == 0) command = "html " + PageWith(command.substr(5));
 
-  const std::string origin = std::string(kInterceptedHost) + ":" + std::to_string(kPort);
-  auto probe = StartProbe(c.prefilled ? std::vector<std::string>{"--validated", origin}
-                                      : std::vector<std::string>{});
+  auto probe = StartProbe();
   probe->Send(command);
   // The diagnostic dialog (console form) ends the probe with code 0.
   EXPECT_EQ(probe->WaitForExit(30s), 0) << probe->Stderr();
   EXPECT_THAT(probe->Stderr(),
               HasSubstr("Diagnostic Code:\nMITM_PIN_" + std::string(kInterceptedHost)));
-  const std::vector<json> log = ReadRequestLog(interceptor.logPath());
-  EXPECT_LE(log.size(), 1u) << "requests past the first connection";
-  // Without the prefilled cache the first connection was the web process's
-  // check, which the genuine chain passed: the rest was the engine's alone.
-  if (!c.prefilled) {
-    ASSERT_EQ(log.size(), 1u);
-    EXPECT_TRUE(IsPreflight(log[0])) << log[0].dump();
-  }
+  // The genuine first connection carried one request; nothing came after.
+  EXPECT_LE(ReadRequestLog(interceptor.logPath()).size(), 1u)
+      << "requests past the first connection";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Requests, TwoFacedTest,
     ::testing::Values(
-        AskCase{"Document", "navigate %O/content/lesson/index.html?m=document", true},
-        AskCase{"Frame", "html <iframe src='%O/content/lesson/index.html?m=frame'></iframe>",
-                false},
-        AskCase{"Fetch", "html <script>fetch('%O/echo-headers?m=fetch',{mode:'no-cors'})</script>",
-                false},
-        AskCase{"Image", "html <img src='%O/content/lesson/diagram.svg?m=image'>", false},
-        AskCase{"Media", "html <video autoplay src='%O/content/lesson/clip.mp4?m=media'></video>",
-                false}),
+        // The lesson's document, then its own files.
+        AskCase{"Document", "navigate %O/content/lesson/index.html?m=document"},
+        AskCase{"Frame", "html <iframe src='%O/content/lesson/index.html?m=frame'></iframe>"},
+        AskCase{"Fetch",
+                "html <script>fetch('%O/echo-headers?m=fetch1',{mode:'no-cors'}).finally(() => "
+                "fetch('%O/echo-headers?m=fetch2',{mode:'no-cors'}))</script>"},
+        AskCase{"Image",
+                "html <img src='%O/content/lesson/diagram.svg?m=image1' onload=\"this.nextSibling"
+                ".src='%O/content/lesson/diagram.svg?m=image2'\"><img>"},
+        AskCase{"Media",
+                "html <video preload=auto src='%O/content/lesson/clip.mp4?m=media1'></video>"
+                "<video preload=auto src='%O/content/lesson/clip.mp4?m=media2'></video>"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// The web process does not check the targets of synchronous redirects on a
-// connection of its own; the engine's handshake does.
+// The targets of synchronous redirects meet the pins in the engine's
+// handshake too.
 TEST_F(EngineTlsTest, ASynchronousRedirectToAnInterceptorIsReported) {
   ExtraPlatform rogue(8443, {"--identity", "rogue"});
   ASSERT_TRUE(rogue.ready());
@@ -139,9 +129,7 @@ TEST_F(EngineTlsTest, ASynchronousRedirectToAnInterceptorIsReported) {
   EXPECT_EQ(probe->WaitForExit(30s), 0) << probe->Stderr();
   EXPECT_THAT(probe->Stderr(),
               HasSubstr("Diagnostic Code:\nMITM_PIN_" + std::string(kInterceptedHost)));
-  for (const json& entry : ReadRequestLog(rogue.logPath())) {
-    EXPECT_TRUE(IsPreflight(entry)) << entry.dump();
-  }
+  EXPECT_TRUE(ReadRequestLog(rogue.logPath()).empty());
 }
 
 // A chain the system does not trust, or no server at all, on a connection
@@ -161,18 +149,18 @@ TEST_F(EngineTlsTest, UntrustedChainsAndUnreachableHostsAreQuietRefusals) {
   ExtraPlatform untrusted(kUntrusted, {"--two-faced", "--later-cert", cert, "--later-key", key});
   ASSERT_TRUE(untrusted.ready());
 
-  const std::string host = kInterceptedHost;
-  auto probe = StartProbe({"--validated", host + ":" + std::to_string(kNobody)});
+  auto probe = StartProbe();
+  // The first picture has the genuine chain; the second meets the untrusted
+  // one; the third finds nobody.
   probe->Send("html " + PageWith("<img src='" + Origin(kUntrusted) +
-                                 "/content/lesson/diagram.svg?m=untrusted'><img src='" +
+                                 "/content/lesson/diagram.svg?m=genuine' onload=\"this.nextSibling"
+                                 ".src='" +
+                                 Origin(kUntrusted) +
+                                 "/content/lesson/diagram.svg?m=untrusted'\"><img><img src='" +
                                  Origin(kNobody) + "/content/lesson/diagram.svg?m=nobody'>"));
-  // The web process's check had the genuine chain; the engine then met the
-  // untrusted one.
-  ASSERT_TRUE(WaitUntilLogged(untrusted.logPath(), "/"));
+  ASSERT_TRUE(WaitUntilLogged(untrusted.logPath(), "m=genuine"));
   ExpectQuiet(*probe);
-  const std::vector<json> log = ReadRequestLog(untrusted.logPath());
-  ASSERT_EQ(log.size(), 1u);
-  EXPECT_TRUE(IsPreflight(log[0])) << log[0].dump();
+  EXPECT_FALSE(Logged(untrusted.logPath(), "m=untrusted"));
 }
 
 // The web processes keep the table they started with; the engine's

@@ -7,7 +7,6 @@
 //                 [--platform-pins] [--page-scripts] [--watermark TEXT] [--toolbar]
 //                 [--script FILE]...
 //                 [--cancel-containing TEXT] [--mock-media] [--offline-page]
-//                 [--validated HOST:PORT]...
 //
 // Commands: navigate URL | html FILE | embed URL | post JSON | back | reload | close | quit |
 //           pin SCOPE PIN (a rule learned now, after the engine started)
@@ -57,7 +56,6 @@ struct Options {
   bool offlinePage = false;
   // Origins the web processes take as already checked (no check of their
   // own): only the engine's handshakes check them.
-  std::vector<std::string> validated;
 };
 
 void Emit(const std::string& line) {
@@ -194,8 +192,6 @@ bool ParseOptions(int argc, char** argv, Options& options) {
       options.mockMedia = true;
     } else if (flag == "--offline-page") {
       options.offlinePage = true;
-    } else if (flag == "--validated") {
-      options.validated.push_back(value());
     } else {
       std::fprintf(stderr, "webview_probe: unknown option %s\n", flag.c_str());
       return false;
@@ -222,9 +218,6 @@ int main(int argc, char** argv) {
     InstallPlatformPins();
   } else {
     tavrin::PinStore::Instance().SetPins(tavrin::DefaultPins());
-  }
-  for (const std::string& origin : options.validated) {
-    tavrin::PinStore::Instance().MarkValidated(origin);
   }
 
   // As the program does: the engine's handshakes are checked from its first
