@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <gio/gio.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -212,6 +213,9 @@ Result<std::unique_ptr<EngineTlsChecks>> EngineTlsChecks::Start(const std::strin
   impl->thread = std::thread([running] { running->Run(); });
 
   SaveOutsideValues();
+  // This process keeps the system's backend: it is chosen now, before the
+  // variables below name one that only the engine's processes load.
+  g_tls_backend_get_default();
   // Our folder goes first; modules the user named still load.
   std::string modules = moduleFolder;
   if (const char* extra = std::getenv("GIO_EXTRA_MODULES"); extra != nullptr && *extra != '\0') {
