@@ -39,8 +39,12 @@ Result<std::string, HmacStage> HmacSha256Bytes(std::string_view data, std::strin
 // SHA-256 digest (32 raw bytes).
 std::string Sha256(std::string_view data);
 
-// The pin of a DER certificate: standard Base64 of SHA-256 over its DER
-// SubjectPublicKeyInfo. Empty when the certificate cannot be read.
+// A pin: standard Base64 of SHA-256 over a DER SubjectPublicKeyInfo. Empty
+// when hashing fails.
+std::string PinOfPublicKeyInfo(std::string_view publicKeyInfoDer);
+
+// The pin of a DER certificate's key. Empty when the certificate cannot be
+// read.
 std::string SpkiPinOfCertificate(std::string_view certificateDer);
 
 // Cryptographically strong random bytes; empty on failure.

@@ -179,6 +179,11 @@ std::string Sha256(std::string_view data) {
   return digest;
 }
 
+std::string PinOfPublicKeyInfo(std::string_view publicKeyInfoDer) {
+  const std::string digest = Sha256(publicKeyInfoDer);
+  return digest.empty() ? std::string() : Base64Encode(digest);
+}
+
 std::string SpkiPinOfCertificate(std::string_view certificateDer) {
   const auto* in = reinterpret_cast<const unsigned char*>(certificateDer.data());
   std::unique_ptr<X509, decltype(&X509_free)> cert(
@@ -187,10 +192,10 @@ std::string SpkiPinOfCertificate(std::string_view certificateDer) {
   unsigned char* der = nullptr;
   const int length = i2d_X509_PUBKEY(X509_get_X509_PUBKEY(cert.get()), &der);
   if (length <= 0) return {};
-  const std::string digest = Sha256(
+  std::string pin = PinOfPublicKeyInfo(
       std::string_view(reinterpret_cast<const char*>(der), static_cast<std::size_t>(length)));
   OPENSSL_free(der);
-  return digest.empty() ? std::string() : Base64Encode(digest);
+  return pin;
 }
 
 void WipeSecret(std::string& secret) {

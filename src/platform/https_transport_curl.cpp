@@ -37,10 +37,10 @@ using SlistPtr = std::unique_ptr<curl_slist, SlistFree>;
 // Empty when the key cannot be encoded (such a certificate is skipped).
 std::string SpkiPin(X509* cert) {
   unsigned char* der = nullptr;
-  const int length = i2d_X509(cert, &der);
+  const int length = i2d_X509_PUBKEY(X509_get_X509_PUBKEY(cert), &der);
   if (length <= 0) return {};
-  std::string pin =
-      SpkiPinOfCertificate(std::string_view(reinterpret_cast<const char*>(der), length));
+  std::string pin = PinOfPublicKeyInfo(
+      std::string_view(reinterpret_cast<const char*>(der), static_cast<std::size_t>(length)));
   OPENSSL_free(der);
   return pin;
 }
