@@ -131,9 +131,11 @@ void OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
         state->localPagePending = false;
         state->localPageShown = true;
       }
-      if (!state->Initializing()) state->pageShown = true;
-      // A network process the engine started again (after one ended).
-      if (!state->Initializing()) WatchNetworkProcess(*state);
+      if (!state->Initializing()) {
+        state->pageShown = true;
+        // A network process the engine started again (after one ended).
+        WatchNetworkProcess(*state);
+      }
     } else if (event == WEBKIT_LOAD_FINISHED && state->Initializing()) {
       // Not the window's: nothing loads before the host is up.
     } else if (event == WEBKIT_LOAD_FINISHED && state->localPageShown) {
