@@ -18,8 +18,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/engine_tls_protocol.h"
-#include "platform/unique_fd.h"
+#include "platform/linux/engine_tls_protocol.h"
+#include "platform/linux/unique_fd.h"
 
 namespace tavrin::platform {
 namespace {

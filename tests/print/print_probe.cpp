@@ -21,8 +21,8 @@
 
 #include "app/web_host_setup.h"
 #include "net/pin_store.h"
+#include "platform/linux/web_view_gtk.h"
 #include "platform/web_view.h"
-#include "platform/web_view_gtk.h"
 #include "player/page_scripts.h"
 #include "player/web_messages.h"
 

@@ -8,7 +8,7 @@
 #include <map>
 
 #include "common/platform_constants.h"
-#include "platform/web_extension_protocol.h"
+#include "platform/linux/web_extension_protocol.h"
 
 namespace tavrin::web_extension {
 namespace {

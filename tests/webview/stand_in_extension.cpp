@@ -4,7 +4,7 @@
 #include <unistd.h>
 #include <webkit2/webkit-web-extension.h>
 
-#include "platform/web_extension_protocol.h"
+#include "platform/linux/web_extension_protocol.h"
 
 extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(
     WebKitWebExtension* extension, GVariant* /*userData*/) {

@@ -17,8 +17,8 @@
 
 #include "app/web_host_setup.h"
 #include "net/pin_store.h"
+#include "platform/linux/web_view_gtk.h"
 #include "platform/web_view.h"
-#include "platform/web_view_gtk.h"
 
 namespace tavrin::WebView {
 namespace {

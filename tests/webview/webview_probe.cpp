@@ -31,8 +31,8 @@
 #include "link/content_page.h"
 #include "net/api_client.h"
 #include "net/pin_store.h"
+#include "platform/linux/web_view_gtk.h"
 #include "platform/web_view.h"
-#include "platform/web_view_gtk.h"
 #include "player/offline_page.h"
 #include "player/page_scripts.h"
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "cli_args.h"
-#include "platform/unique_fd.h"
+#include "platform/linux/unique_fd.h"
 
 namespace tavrin::local_platform {
 

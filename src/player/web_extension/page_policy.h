@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/web_extension_protocol.h"
+#include "platform/linux/web_extension_protocol.h"
 #include "player/navigation_policy.h"
 
 namespace tavrin::web_extension {

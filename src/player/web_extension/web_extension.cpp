@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/web_extension_protocol.h"
+#include "platform/linux/web_extension_protocol.h"
 #include "player/web_extension/page_policy.h"
 #include "player/web_messages.h"
 

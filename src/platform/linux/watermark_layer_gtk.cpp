@@ -1,4 +1,4 @@
-#include "platform/gtk/watermark_layer_gtk.h"
+#include "platform/linux/gtk/watermark_layer_gtk.h"
 
 #include <gtk/gtk.h>
 

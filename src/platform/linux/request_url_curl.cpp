@@ -2,7 +2,7 @@
 #include <memory>
 
 #include "common/text.h"
-#include "platform/parsed_url_curl.h"
+#include "platform/linux/parsed_url_curl.h"
 #include "platform/request_url.h"
 
 namespace tavrin::platform {

@@ -1,7 +1,7 @@
 // The web host on WebKitGTK: start-up attempts over the browser-data folder
 // and its recovery folders, orderly closing, and the view driven by the
 // window code. The other jobs are in the files web_view_webkit.h names.
-#include "platform/web_view_webkit.h"
+#include "platform/linux/web_view_webkit.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -10,7 +10,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
-#include "platform/web_view_gtk.h"
+#include "platform/linux/web_view_gtk.h"
 
 namespace tavrin::WebView {
 

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "platform/web_view_webkit.h"
+#include "platform/linux/web_view_webkit.h"
 
 namespace tavrin::WebView::webkit {
 

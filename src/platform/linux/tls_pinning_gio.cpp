@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "platform/crypto.h"
-#include "platform/engine_tls_protocol.h"
-#include "platform/unique_fd.h"
+#include "platform/linux/engine_tls_protocol.h"
+#include "platform/linux/unique_fd.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "common/text.h"
 #include "platform/crypto.h"
 #include "platform/https_transport.h"
-#include "platform/parsed_url_curl.h"
+#include "platform/linux/parsed_url_curl.h"
 #include "platform/stop_signals.h"
 
 namespace tavrin::platform {

@@ -11,7 +11,7 @@
 #include <fstream>
 #include <string>
 
-#include "platform/web_view_webkit.h"
+#include "platform/linux/web_view_webkit.h"
 
 namespace tavrin::WebView::webkit {
 

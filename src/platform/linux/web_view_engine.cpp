@@ -3,9 +3,9 @@
 // view's settings and the view in its parent container.
 #include <cerrno>
 
-#include "platform/web_view_containment.h"
-#include "platform/web_view_sanitizer_workaround.h"
-#include "platform/web_view_webkit.h"
+#include "platform/linux/web_view_containment.h"
+#include "platform/linux/web_view_sanitizer_workaround.h"
+#include "platform/linux/web_view_webkit.h"
 
 namespace tavrin::WebView::webkit {
 

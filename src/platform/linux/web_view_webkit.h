@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/linux/web_view_data_folder.h"
 #include "platform/web_view.h"
-#include "platform/web_view_data_folder.h"
 
 namespace tavrin::WebView::webkit {
 

@@ -1,4 +1,4 @@
-#include "platform/engine_tls_protocol.h"
+#include "platform/linux/engine_tls_protocol.h"
 
 #include <algorithm>
 #include <charconv>

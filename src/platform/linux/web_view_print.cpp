@@ -2,9 +2,9 @@
 // the engine's print operation straight to the chosen printer (no further
 // dialog, the engine's defaults for everything but the printer), and one
 // outcome for every request.
-#include "platform/printer_dialog_gtk.h"
+#include "platform/linux/printer_dialog_gtk.h"
+#include "platform/linux/web_view_webkit.h"
 #include "platform/printers.h"
-#include "platform/web_view_webkit.h"
 
 namespace tavrin::WebView::webkit {
 

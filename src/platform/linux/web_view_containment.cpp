@@ -1,4 +1,4 @@
-#include "platform/web_view_containment.h"
+#include "platform/linux/web_view_containment.h"
 
 #include <array>
 #include <string_view>

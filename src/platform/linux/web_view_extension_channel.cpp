@@ -5,8 +5,8 @@
 #include <optional>
 
 #include "common/install_layout.h"
-#include "platform/web_extension_protocol.h"
-#include "platform/web_view_webkit.h"
+#include "platform/linux/web_extension_protocol.h"
+#include "platform/linux/web_view_webkit.h"
 
 namespace tavrin::WebView::webkit {
 

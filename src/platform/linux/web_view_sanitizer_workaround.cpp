@@ -1,4 +1,4 @@
-#include "platform/web_view_sanitizer_workaround.h"
+#include "platform/linux/web_view_sanitizer_workaround.h"
 
 #include <dlfcn.h>
 

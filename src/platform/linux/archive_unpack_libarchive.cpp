@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/archive_unpack.h"
-#include "platform/unique_fd.h"
+#include "platform/linux/unique_fd.h"
 
 namespace tavrin::platform {
 

@@ -1,4 +1,4 @@
-#include "platform/printer_dialog_gtk.h"
+#include "platform/linux/printer_dialog_gtk.h"
 
 namespace tavrin::platform {
 

@@ -1,4 +1,4 @@
-#include "platform/web_extension_protocol.h"
+#include "platform/linux/web_extension_protocol.h"
 
 namespace tavrin::web_extension {
 

@@ -9,7 +9,7 @@
 #include <mutex>
 
 #include "platform/file_download.h"
-#include "platform/unique_fd.h"
+#include "platform/linux/unique_fd.h"
 
 namespace tavrin::platform {
 

@@ -1,9 +1,9 @@
 // The view's signals, each mapped to what the host does about it: navigation
 // and response decisions, loads, permissions, new windows, the context menu,
 // printing, drops from outside, and the parent container going away.
-#include "platform/web_extension_protocol.h"
-#include "platform/web_view_containment.h"
-#include "platform/web_view_webkit.h"
+#include "platform/linux/web_extension_protocol.h"
+#include "platform/linux/web_view_containment.h"
+#include "platform/linux/web_view_webkit.h"
 
 namespace tavrin::WebView::webkit {
 

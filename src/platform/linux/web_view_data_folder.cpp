@@ -1,4 +1,4 @@
-#include "platform/web_view_data_folder.h"
+#include "platform/linux/web_view_data_folder.h"
 
 #include <fcntl.h>
 #include <glib.h>

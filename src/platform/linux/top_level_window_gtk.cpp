@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "platform/gtk/watermark_layer_gtk.h"
-#include "platform/gtk/window_gtk.h"
+#include "platform/linux/gtk/watermark_layer_gtk.h"
+#include "platform/linux/gtk/window_gtk.h"
 #include "platform/top_level_window.h"
 
 namespace tavrin::platform {

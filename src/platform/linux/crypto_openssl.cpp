@@ -15,7 +15,7 @@
 
 #include "common/codecs.h"
 #include "platform/crypto.h"
-#include "platform/unique_fd.h"
+#include "platform/linux/unique_fd.h"
 
 namespace tavrin::platform {
 
