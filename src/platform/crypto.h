@@ -1,6 +1,6 @@
-// Symmetric crypto and hashing for the portable code. The Linux
-// implementation (crypto_openssl.cpp) uses OpenSSL 3 EVP. AES and HMAC
-// failures are the stage at which they happened, so callers can word them.
+// Symmetric crypto and hashing for the portable code: OpenSSL 3 on Linux,
+// CNG on Windows. AES and HMAC failures are the stage at which they
+// happened, so callers can word them.
 #pragma once
 
 #include <cstddef>
@@ -56,26 +56,5 @@ void WipeSecret(std::string& secret);
 // SHA-256 digest (32 raw bytes) of a regular file's content, read in pieces.
 // A symbolic link is not followed.
 Result<std::string> Sha256OfFile(const std::string& path);
-
-// Ed25519 detached signatures over raw keys: a 32-byte public key and the
-// 32-byte private seed.
-inline constexpr std::size_t kEd25519KeySize = 32;
-inline constexpr std::size_t kEd25519SignatureSize = 64;
-
-// True only for a 64-byte signature of `message` made with the private half
-// of `publicKey`.
-bool Ed25519Verify(std::string_view message, std::string_view signature,
-                   std::string_view publicKey);
-
-// The 64-byte signature of `message`.
-Result<std::string> Ed25519Sign(std::string_view message, std::string_view privateKey);
-
-// The public half of a private seed.
-Result<std::string> Ed25519PublicKeyOf(std::string_view privateKey);
-
-// Raw keys from the PEM files the openssl tool writes ("genpkey -algorithm
-// ED25519" for the private key, "pkey -pubout" for the public one).
-Result<std::string> Ed25519PrivateKeyFromPem(std::string_view pem);
-Result<std::string> Ed25519PublicKeyFromPem(std::string_view pem);
 
 }  // namespace tavrin::platform

@@ -11,6 +11,7 @@
 #include "common/codecs.h"
 #include "common/text.h"
 #include "platform/crypto.h"
+#include "platform/signatures.h"
 
 namespace tavrin {
 

@@ -1,6 +1,6 @@
 #include "update/update_public_key.h"
 
-#include "platform/crypto.h"
+#include "platform/signatures.h"
 
 // The PEM file chosen when the build was configured (src/update/CMakeLists.txt).
 extern const char kUpdatePublicKeyPem[];

@@ -10,7 +10,7 @@
 #include <random>
 
 #include "common/codecs.h"
-#include "platform/crypto.h"
+#include "platform/signatures.h"
 #include "update/update_public_key.h"
 
 namespace tavrin {

@@ -1,7 +1,9 @@
 #include "update/update_texts.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <filesystem>
 #include <fstream>
@@ -72,8 +74,14 @@ TEST_F(UpdateTextsFiles, MalformedFilesAreSkipped) {
 TEST_F(UpdateTextsFiles, OnlyRegularFilesOfAFewTextsAreRead) {
   // A pipe would block the read for ever, a device would never end it, and a
   // file of megabytes is no language file: each is skipped like a missing one.
+#ifndef _WIN32
   ASSERT_EQ(mkfifo((root_ / "one" / "ar.json").c_str(), 0600), 0);
   fs::create_symlink("/dev/zero", root_ / "one" / "en.json");
+#else
+  // Neither exists here: folders in the files' places stand for them.
+  fs::create_directories(root_ / "one" / "ar.json");
+  fs::create_directories(root_ / "one" / "en.json");
+#endif
   Write("two", "ar.json",
         R"({"update_required_title": ")" + std::string(std::size_t{2} << 20, 'x') + "\"}");
   Write("two", "en.json", R"({"update_required_title": "Still read"})");
@@ -139,7 +147,14 @@ TEST(ModulePath, FolderOfThePath) {
   EXPECT_EQ(platform::ModuleFolder("/a\\b/c"), "/a\\b");
   EXPECT_EQ(platform::ModuleFolder("/tavrin"), "");
   EXPECT_EQ(platform::ModuleFolder("tavrin"), "tavrin");  // no separator: the whole path
-  EXPECT_TRUE(platform::GetModulePath().ends_with("/update_tests"));
+#ifdef _WIN32
+  const std::string program = "\\update_tests.exe";
+#else
+  const std::string program = "/update_tests";
+#endif
+  EXPECT_TRUE(platform::GetModulePath().ends_with(program)) << platform::GetModulePath();
+  // The program's own path is absolute and names a file that is there.
+  EXPECT_TRUE(fs::is_regular_file(platform::GetModulePath()));
 }
 
 }  // namespace

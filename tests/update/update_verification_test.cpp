@@ -7,7 +7,7 @@
 #include <iterator>
 #include <random>
 
-#include "platform/crypto.h"
+#include "platform/signatures.h"
 
 namespace tavrin {
 namespace {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/crypto.h"
+#include "platform/signatures.h"
 #include "update/bundle_manifest.h"
 #include "update/update_public_key.h"
 

@@ -14,8 +14,10 @@
 #include <memory>
 
 #include "common/codecs.h"
+#include "platform/block_padding.h"
 #include "platform/crypto.h"
 #include "platform/linux/unique_fd.h"
+#include "platform/signatures.h"
 
 namespace tavrin::platform {
 
@@ -67,7 +69,7 @@ const unsigned char* Bytes(std::string_view s) {
   return reinterpret_cast<const unsigned char*>(s.data());
 }
 
-constexpr std::size_t kBlock = 16;
+constexpr std::size_t kBlock = kCipherBlockSize;
 
 Result<std::string, AesStage> RunCbc(bool encrypt, std::string_view input, std::string_view key,
                                      std::string_view iv) {
@@ -83,6 +85,8 @@ Result<std::string, AesStage> RunCbc(bool encrypt, std::string_view input, std::
                                  nullptr) != 1) {
     return AesStage::kSetChainingMode;
   }
+  // Padding is removed by our own check after decryption (block_padding.h).
+  if (!encrypt) EVP_CIPHER_CTX_set_padding(ctx.get(), 0);
   std::string out(input.size() + kBlock, '\0');
   int written = 0;
   int final_written = 0;
@@ -93,6 +97,10 @@ Result<std::string, AesStage> RunCbc(bool encrypt, std::string_view input, std::
     return AesStage::kDecrypt;
   }
   out.resize(static_cast<std::size_t>(written + final_written));
+  if (encrypt) return out;
+  const auto plain_size = UnpaddedLength(out);
+  if (!plain_size) return AesStage::kDecrypt;
+  out.resize(*plain_size);
   return out;
 }
 

@@ -20,10 +20,4 @@ std::string InstallRoot() {
   return module.empty() ? std::string() : layout::InstallRootOf(ModuleFolder(module));
 }
 
-std::string ModuleFolder(std::string_view modulePath) {
-  const auto slash = modulePath.find_last_of("/\\");
-  if (slash == std::string_view::npos) return std::string(modulePath);
-  return std::string(modulePath.substr(0, slash));
-}
-
 }  // namespace tavrin::platform
