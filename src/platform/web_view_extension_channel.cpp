@@ -124,16 +124,14 @@ gboolean OnPageMessage(WebKitWebView* /*view*/, WebKitUserMessage* message, gpoi
 
 // Refused requests are answered here, without any network.
 void AnswerRefused(WebKitURISchemeRequest* request, gpointer /*data*/) {
-  const std::string uri = webkit_uri_scheme_request_get_uri(request);
+  const RefusalAnswer answer =
+      AnswerTo(ext::RefusalOfAddress(webkit_uri_scheme_request_get_uri(request))
+                   .value_or(RefusalReason::kBlocked));
   GInputStream* empty = g_memory_input_stream_new();
   WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(empty, 0);
-  if (uri == ext::kRefusedNavigation) {
-    // Never shown: the response policy keeps the page instead.
-    webkit_uri_scheme_response_set_status(response, 204, "No Content");
-  } else {
-    webkit_uri_scheme_response_set_status(
-        response, 403, uri == ext::kRefusedHttpsRequired ? "HTTPS required" : "Blocked");
-  }
+  // A refused navigation's answer is never shown: the response policy keeps
+  // the page instead.
+  webkit_uri_scheme_response_set_status(response, answer.status, answer.text);
   webkit_uri_scheme_response_set_content_type(response, "text/plain");
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   soup_message_headers_replace(headers, "Content-Type", "text/plain");

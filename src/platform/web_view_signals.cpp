@@ -1,6 +1,8 @@
 // The view's signals, each mapped to what the host does about it: navigation
 // and response decisions, loads, permissions, new windows, the context menu,
 // printing, drops from outside, and the parent container going away.
+#include <optional>
+
 #include "platform/web_extension_protocol.h"
 #include "platform/web_view_containment.h"
 #include "platform/web_view_webkit.h"
@@ -76,6 +78,7 @@ gboolean DecideResponse(HostState& state, WebKitPolicyDecision* decision) {
   auto* response_decision = WEBKIT_RESPONSE_POLICY_DECISION(decision);
   WebKitURIResponse* response = webkit_response_policy_decision_get_response(response_decision);
   const char* uri = webkit_uri_response_get_uri(response);
+  const std::optional<RefusalReason> refusal = ext::RefusalOfAddress(uri != nullptr ? uri : "");
   const bool main_document =
       webkit_response_policy_decision_is_main_frame_main_resource(response_decision);
   // Nothing is ever saved as a file, and no document is parsed as XML: such
@@ -88,13 +91,12 @@ gboolean DecideResponse(HostState& state, WebKitPolicyDecision* decision) {
   // A main-frame navigation the window's rule refused in the web process, or
   // one to a local file: the page stays.
   if (main_document &&
-      (g_strcmp0(uri, ext::kRefusedNavigation) == 0 || g_strcmp0(uri, ext::kRefusedLocal) == 0)) {
+      (refusal == RefusalReason::kNavigation || refusal == RefusalReason::kLocal)) {
     webkit_policy_decision_ignore(decision);
     return TRUE;
   }
   // The main frame's server could not be reached for its pin check.
-  if (main_document && g_strcmp0(uri, ext::kRefusedUnreachable) == 0 &&
-      !state.offlinePage.empty()) {
+  if (main_document && refusal == RefusalReason::kUnreachable && !state.offlinePage.empty()) {
     state.loadFailed = true;
     state.loadError = NavigationError::kNetwork;
     webkit_policy_decision_ignore(decision);
