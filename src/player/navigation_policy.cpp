@@ -62,11 +62,10 @@ bool ContainsAny(std::string_view text, const std::array<std::string_view, 2>& n
   return false;
 }
 
-ResourceDecision Block(std::string reason) {
+ResourceDecision Block(RefusalReason reason) {
   ResourceDecision decision;
   decision.kind = ResourceDecision::Kind::kBlock;
-  decision.status = 403;
-  decision.reason = std::move(reason);
+  decision.reason = reason;
   return decision;
 }
 
@@ -159,25 +158,23 @@ ResourceDecision DecideResourceRequest(const ResourceRequest& request,
                                        const PreflightCheck& preflight) {
   const std::string_view uri = request.uri;
   const std::string_view base = request.apiBaseUrl;
-  if (IsInsecurePlatformUrl(uri, base)) return Block("HTTPS required");
+  if (IsInsecurePlatformUrl(uri, base)) return Block(RefusalReason::kHttpsRequired);
 
   if (AsciiLower(uri.substr(0, kHttps.size())) == kHttps) {
     const HostAndPort target = StrictHostAndPortOf(uri);
     // A URL without a usable host is malformed, not intercepted: it is blocked
     // without the pin-failure report, which would end the program.
-    if (target.host.empty()) return Block("Blocked");
+    if (target.host.empty()) return Block(RefusalReason::kBlocked);
     const PinVerdict pins = preflight ? preflight(target.host, target.port) : PinVerdict::kPassed;
     if (pins == PinVerdict::kChainRefused) {
-      ResourceDecision decision = Block("Blocked");
+      ResourceDecision decision = Block(RefusalReason::kBlocked);
       decision.reportPinFailure = true;
       decision.pinFailureHost = target.host;
       return decision;
     }
     if (pins != PinVerdict::kPassed) {
       // Nothing unverified is sent, but nothing shows interception either.
-      ResourceDecision decision = Block("Blocked");
-      decision.unreachable = true;
-      return decision;
+      return Block(RefusalReason::kUnreachable);
     }
   }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "net/pinning.h"
+#include "platform/request_refusal.h"
 #include "platform/web_view_types.h"
 
 namespace tavrin {
@@ -60,11 +61,9 @@ using PreflightCheck = std::function<PinVerdict(const std::string& host, std::ui
 struct ResourceDecision {
   enum class Kind { kAllow, kBlock };
   Kind kind = Kind::kAllow;
-  // kBlock: answer with this status and reason, "Content-Type: text/plain".
-  int status = 0;
-  std::string reason;
-  // kBlock because the host could not be reached for its pin check.
-  bool unreachable = false;
+  // kBlock: why (kHttpsRequired, kBlocked, or kUnreachable when the host
+  // could not be reached for its pin check); AnswerTo says what is answered.
+  RefusalReason reason = RefusalReason::kBlocked;
   // kBlock because the host presented a chain outside its pins: report it
   // (ends the program).
   bool reportPinFailure = false;

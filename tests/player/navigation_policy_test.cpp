@@ -158,29 +158,36 @@ TEST(NavigationPolicy, BlocksPlainHttpToThePlatformAndHostsThatFailTheirPinCheck
     const char* uri;
     PinVerdict verdict;
     bool blocked;
-    const char* reason;
-    bool unreachable;
+    RefusalReason reason;  // when blocked
+    const char* answer;    // the reason text of the 403 answer
     bool report;
   } cases[] = {
       {"plain HTTP to the platform", "http://files.school.tenant.example/a.css",
-       PinVerdict::kPassed, true, "HTTPS required", false, false},
-      {"pins pass", "https://cdn.pinned.example:8443/t.js", PinVerdict::kPassed, false, "", false,
+       PinVerdict::kPassed, true, RefusalReason::kHttpsRequired, "HTTPS required", false},
+      {"pins pass",
+       "https://cdn.pinned.example:8443/t.js",
+       PinVerdict::kPassed,
+       false,
+       {},
+       "",
        false},
       // No server, a closed port, a certificate nobody trusts: refused, and
       // nothing is reported, since nothing shows interception.
       {"unreachable", "https://cdn.pinned.example:8443/t.js", PinVerdict::kUnreachable, true,
-       "Blocked", true, false},
+       RefusalReason::kUnreachable, "Blocked", false},
       {"chain outside the pins", "https://cdn.pinned.example:8443/t.js", PinVerdict::kChainRefused,
-       true, "Blocked", false, true},
+       true, RefusalReason::kBlocked, "Blocked", true},
   };
   for (const auto& t : cases) {
     FakePreflight pins;
     pins.verdicts["cdn.pinned.example"] = t.verdict;
     const ResourceDecision d = DecideResourceRequest(Request(t.uri, kBase), pins.Check());
     EXPECT_EQ(d.kind == ResourceDecision::Kind::kBlock, t.blocked) << t.name;
-    EXPECT_EQ(d.reason, t.reason) << t.name;
-    EXPECT_EQ(d.status, t.blocked ? 403 : 0) << t.name;
-    EXPECT_EQ(d.unreachable, t.unreachable) << t.name;
+    if (t.blocked) {
+      EXPECT_EQ(d.reason, t.reason) << t.name;
+      EXPECT_EQ(AnswerTo(d.reason).status, 403) << t.name;
+      EXPECT_STREQ(AnswerTo(d.reason).text, t.answer) << t.name;
+    }
     EXPECT_EQ(d.reportPinFailure, t.report) << t.name;
     EXPECT_EQ(d.pinFailureHost, t.report ? "cdn.pinned.example" : "") << t.name;
     if (std::string(t.uri).starts_with("https:")) {
@@ -199,7 +206,7 @@ TEST(NavigationPolicy, MalformedHttpsHostIsBlockedWithoutEndingTheProgram) {
     FakePreflight pins;
     const ResourceDecision d = DecideResourceRequest(Request(uri, kBase), pins.Check());
     EXPECT_EQ(d.kind, ResourceDecision::Kind::kBlock) << uri;
-    EXPECT_EQ(d.reason, "Blocked") << uri;
+    EXPECT_EQ(d.reason, RefusalReason::kBlocked) << uri;
     EXPECT_FALSE(d.reportPinFailure) << uri;
     EXPECT_TRUE(pins.calls.empty()) << uri;
   }

@@ -8,7 +8,32 @@ constexpr guint32 kPlayerWindow = 0;
 constexpr guint32 kInitWindow = 1;
 constexpr char kStartDataFollowsMark[] = "start-data-follows";
 
+constexpr struct {
+  RefusalReason reason;
+  const char* address;
+} kRefusedAddresses[] = {
+    {RefusalReason::kHttpsRequired, kRefusedHttpsRequired},
+    {RefusalReason::kBlocked, kRefusedBlocked},
+    {RefusalReason::kNavigation, kRefusedNavigation},
+    {RefusalReason::kUnreachable, kRefusedUnreachable},
+    {RefusalReason::kLocal, kRefusedLocal},
+};
+
 }  // namespace
+
+const char* RefusedAddress(RefusalReason reason) {
+  for (const auto& entry : kRefusedAddresses) {
+    if (entry.reason == reason) return entry.address;
+  }
+  return kRefusedBlocked;
+}
+
+std::optional<RefusalReason> RefusalOfAddress(std::string_view uri) {
+  for (const auto& entry : kRefusedAddresses) {
+    if (uri == entry.address) return entry.reason;
+  }
+  return std::nullopt;
+}
 
 GVariant* PackStartData(const StartData& data) {
   GVariantBuilder pins;

@@ -8,7 +8,9 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
+#include "platform/request_refusal.h"
 #include "platform/web_view_types.h"
 
 namespace tavrin::web_extension {
@@ -40,20 +42,23 @@ inline constexpr char kPageMessage[] = "Page.Message";
 // The engine's own PDF viewer runs in a frame at this address.
 inline constexpr char kPdfViewerPrefix[] = "webkit-pdfjs-viewer:";
 
-// A refused request is re-addressed to this scheme, which the host answers
-// without any network: "https-required" and "blocked" with 403 and that
-// reason, "navigation" (a main-frame navigation the window's rules refuse)
-// with an answer the host never lets replace the page, "unreachable" (the
-// main frame's document, whose host could not be reached for its pin check)
-// like "blocked" or with the window's offline page, "local" (an address of
-// a scheme pages may not load, such as file:) like "blocked" in a frame or
-// for a resource and never replacing the page.
+// A refused request is re-addressed to this scheme, one address for each
+// refusal reason, which the host answers without any network (AnswerTo): a
+// "navigation" answer never replaces the page, nor does "local" (an address
+// of a scheme pages may not load, such as file:) for the main frame, and
+// "unreachable" (the main frame's document, whose host could not be reached
+// for its pin check) shows the window's offline page when it has one.
 inline constexpr char kRefusedScheme[] = "tavrin-refused";
 inline constexpr char kRefusedHttpsRequired[] = "tavrin-refused:https-required";
 inline constexpr char kRefusedBlocked[] = "tavrin-refused:blocked";
 inline constexpr char kRefusedNavigation[] = "tavrin-refused:navigation";
 inline constexpr char kRefusedUnreachable[] = "tavrin-refused:unreachable";
 inline constexpr char kRefusedLocal[] = "tavrin-refused:local";
+
+// The address a request refused for reason is re-addressed to.
+const char* RefusedAddress(RefusalReason reason);
+// The reason of a refused request's address; nothing for any other address.
+std::optional<RefusalReason> RefusalOfAddress(std::string_view uri);
 
 inline constexpr char kStartDataType[] = "(usssssa(sas)as)";
 

@@ -19,14 +19,14 @@ constexpr char kContentRulesFolder[] = "ContentRules";
 void CompileRules(HostState& state, const std::string& folder) {
   state.rulesCompilation = g_cancellable_new();
   HostState* target = &state;
-  CompileContentRules(folder + "/" + kContentRulesFolder, state.pages.contentRules,
+  CompileContentRules(folder + "/" + kContentRulesFolder, state.host.Pages().contentRules,
                       state.rulesCompilation, [target](WebKitUserContentFilter* filter) {
                         if (filter == nullptr || target->content == nullptr) {
-                          target->CompleteAttempt(kFailed, "CreateEnvironmentCallback");
+                          target->host.AttemptCompleted(kFailed, "CreateEnvironmentCallback");
                           return;
                         }
                         webkit_user_content_manager_add_filter(target->content, filter);
-                        target->CompleteAttempt(0, "Complete");
+                        target->host.AttemptCompleted(0, "Complete");
                       });
 }
 
@@ -50,16 +50,14 @@ WebKitSettings* PageSettings() {
 
 }  // namespace
 
-bool StartEngine(HostState& state, const std::string& folder, std::int32_t& hr,
-                 const char*& stage) {
-  stage = "CreateEnvironmentCall";
-  hr = state.folderLock.Acquire(folder);
-  if (hr != 0) return false;
-  state.dataFolder = folder;
+EngineStep StartEngine(HostState& state, const std::string& folder) {
+  EngineStep step{0, "CreateEnvironmentCall"};
+  step.code = state.folderLock.Acquire(folder);
+  if (step.code != 0) return step;
   // Without the extension no request would be policed: no browser then.
   if (!ExtensionPresent(state.extensionFolder)) {
-    hr = FailureFromErrno(ENOENT);
-    return false;
+    step.code = FailureFromErrno(ENOENT);
+    return step;
   }
 
   sanitizer_workaround::PreloadRuntimesForWebProcesses();
@@ -70,14 +68,14 @@ bool StartEngine(HostState& state, const std::string& folder, std::int32_t& hr,
   OpenExtensionChannel(state);
   RefuseDownloads(state.context);
 
-  stage = "CreateControllerCall";
+  step.stage = "CreateControllerCall";
   state.content = webkit_user_content_manager_new();
   CompileRules(state, folder);
 
   WebKitSettings* settings = PageSettings();
   if (settings == nullptr) {
-    hr = kFailed;
-    return false;
+    step.code = kFailed;
+    return step;
   }
   WebKitWebsitePolicies* policies =
       webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);
@@ -108,8 +106,8 @@ bool StartEngine(HostState& state, const std::string& folder, std::int32_t& hr,
   if (GTK_IS_OVERLAY(parent)) {
     gtk_overlay_add_overlay(GTK_OVERLAY(parent), GTK_WIDGET(state.view));
   } else if (GTK_IS_BIN(parent) && gtk_bin_get_child(GTK_BIN(parent)) != nullptr) {
-    hr = kInvalidArgument;
-    return false;
+    step.code = kInvalidArgument;
+    return step;
   } else {
     gtk_container_add(GTK_CONTAINER(parent), GTK_WIDGET(state.view));
   }
@@ -117,19 +115,13 @@ bool StartEngine(HostState& state, const std::string& folder, std::int32_t& hr,
   // whose extension has its policy from the start data before any request. A prepared host
   // starts it now with an empty document, which requests nothing.
   if (state.warmUpView != nullptr) webkit_web_view_load_uri(state.warmUpView, "about:blank");
-  return true;
+  step.stage.clear();
+  return step;
 }
 
 void ReleaseEngine(HostState& state) {
   for (const guint id : state.pendingSources) g_source_remove(id);
   state.pendingSources.clear();
-  for (WebKitPolicyDecision* decision : state.heldNavigations) {
-    webkit_policy_decision_ignore(decision);
-    g_object_unref(decision);
-  }
-  state.heldNavigations.clear();
-  state.policyConfirmed = state.policyRefused = false;
-  state.policyAwaited = state.policyFailureReported = false;
   if (state.rulesCompilation != nullptr) {
     g_cancellable_cancel(state.rulesCompilation);
     g_object_unref(state.rulesCompilation);

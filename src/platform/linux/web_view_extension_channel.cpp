@@ -1,7 +1,6 @@
 // The channel between a host and the extension in its web processes: the
 // start data every web process gets, the messages both ways, and the answers
 // to the requests the extension refused.
-#include <cerrno>
 #include <optional>
 
 #include "common/install_layout.h"
@@ -27,7 +26,7 @@ void OnInitializeWebExtensions(WebKitWebContext* context, gpointer data) {
   try {
     webkit_web_context_set_web_extensions_initialization_user_data(
         context, state->startDataFollows ? ext::PackStartDataFollows()
-                                         : ext::PackStartData(state->pages.start));
+                                         : ext::PackStartData(state->host.Pages().start));
   } catch (...) {
     // Without start data the web process refuses every request.
   }
@@ -36,28 +35,12 @@ void OnInitializeWebExtensions(WebKitWebContext* context, gpointer data) {
 // The init window learned a new platform origin in one web process: the
 // others follow.
 void SetApiBase(HostState& state, const std::string& origin) {
-  std::string& base = state.pages.start.apiBaseUrl;
-  if (origin == base) return;
-  base = origin;
+  if (origin == state.host.Pages().start.apiBaseUrl) return;
+  state.host.ApiBaseLearned(origin);
   webkit_web_context_send_message_to_all_extensions(
       state.context,
-      webkit_user_message_new(ext::kSetApiBaseMessage, g_variant_new_string(base.c_str())));
-  if (state.owner.onOriginLearned) state.owner.onOriginLearned(origin);
-}
-
-// A web process whose extension has not answered within this time after
-// the first navigation is taken as failed: without its policy no page loads.
-constexpr unsigned kPolicyWaitMs = 30000;
-
-// No page loads from here on; the window code hears it once, from the main
-// loop.
-void ReportPoliceless(HostState& state, std::int32_t hr) {
-  if (state.policyFailureReported) return;
-  state.policyFailureReported = true;
-  StartFailure failure = StartFailureAt(hr, "CreateEnvironmentCallback", state.dataFolder);
-  state.Later([failure = std::move(failure)](HostState& later) {
-    if (later.owner.onStartFailed) later.owner.onStartFailed(failure);
-  });
+      webkit_user_message_new(ext::kSetApiBaseMessage, g_variant_new_string(origin.c_str())));
+  if (state.host.onOriginLearned) state.host.onOriginLearned(origin);
 }
 
 void OnReady(HostState& state, WebKitUserMessage* message) {
@@ -67,16 +50,7 @@ void OnReady(HostState& state, WebKitUserMessage* message) {
   gboolean accepted = FALSE;
   g_variant_get(parameters, "(ub)", &pid, &accepted);
   if (pid > 0) state.webProcesses.insert(static_cast<pid_t>(pid));
-  // One process without its policy refuses all its requests; none is trusted
-  // after that.
-  if (accepted && !state.policyRefused) {
-    state.policyConfirmed = true;
-  } else {
-    state.policyConfirmed = false;
-    state.policyRefused = true;
-  }
-  DecideHeldNavigations(state);
-  if (state.policyRefused) ReportPoliceless(state, kFailed);
+  state.host.PolicyWord(accepted != FALSE);
 }
 
 gboolean OnExtensionMessage(WebKitWebContext* /*context*/, WebKitUserMessage* message,
@@ -95,12 +69,12 @@ gboolean OnExtensionMessage(WebKitWebContext* /*context*/, WebKitUserMessage* me
       }
     } else if (name == ext::kOriginLearnedMessage) {
       const std::optional<std::string> origin = StringParameter(message);
-      if (origin && state->pages.start.window == WindowKind::kInit && !origin->empty()) {
+      if (origin && state->host.Pages().start.window == WindowKind::kInit && !origin->empty()) {
         SetApiBase(*state, *origin);
       }
     } else if (name == ext::kPinFailureMessage) {
       const std::optional<std::string> host = StringParameter(message);
-      if (host && state->owner.onPinFailure) state->owner.onPinFailure(*host);
+      if (host && state->host.onPinFailure) state->host.onPinFailure(*host);
     } else {
       return FALSE;
     }
@@ -116,7 +90,7 @@ gboolean OnPageMessage(WebKitWebView* /*view*/, WebKitUserMessage* message, gpoi
   try {
     if (g_strcmp0(webkit_user_message_get_name(message), ext::kPageMessage) != 0) return FALSE;
     const std::optional<std::string> text = StringParameter(message);
-    if (text && state->owner.onWebMessage) state->owner.onWebMessage(*text);
+    if (text && state->host.onWebMessage) state->host.onWebMessage(*text);
   } catch (...) {
   }
   return TRUE;
@@ -124,16 +98,14 @@ gboolean OnPageMessage(WebKitWebView* /*view*/, WebKitUserMessage* message, gpoi
 
 // Refused requests are answered here, without any network.
 void AnswerRefused(WebKitURISchemeRequest* request, gpointer /*data*/) {
-  const std::string uri = webkit_uri_scheme_request_get_uri(request);
+  const RefusalAnswer answer =
+      AnswerTo(ext::RefusalOfAddress(webkit_uri_scheme_request_get_uri(request))
+                   .value_or(RefusalReason::kBlocked));
   GInputStream* empty = g_memory_input_stream_new();
   WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(empty, 0);
-  if (uri == ext::kRefusedNavigation) {
-    // Never shown: the response policy keeps the page instead.
-    webkit_uri_scheme_response_set_status(response, 204, "No Content");
-  } else {
-    webkit_uri_scheme_response_set_status(
-        response, 403, uri == ext::kRefusedHttpsRequired ? "HTTPS required" : "Blocked");
-  }
+  // A refused navigation's answer is never shown: the response policy keeps
+  // the page instead.
+  webkit_uri_scheme_response_set_status(response, answer.status, answer.text);
   webkit_uri_scheme_response_set_content_type(response, "text/plain");
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   soup_message_headers_replace(headers, "Content-Type", "text/plain");
@@ -164,25 +136,12 @@ void OpenExtensionChannel(HostState& state) {
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, ext::kRefusedScheme);
 }
 
-void AwaitPolicy(HostState& state) {
-  if (state.policyAwaited) return;
-  state.policyAwaited = true;
-  state.Later(
-      [](HostState& later) {
-        if (later.policyConfirmed || later.policyRefused) return;
-        later.policyRefused = true;
-        DecideHeldNavigations(later);
-        ReportPoliceless(later, FailureFromErrno(ETIMEDOUT));
-      },
-      kPolicyWaitMs);
-}
-
 void SendStartData(HostState& state) {
   if (!state.startDataFollows || state.context == nullptr) return;
   state.startDataFollows = false;
   webkit_web_context_send_message_to_all_extensions(
-      state.context,
-      webkit_user_message_new(ext::kStartDataMessage, ext::PackStartData(state.pages.start)));
+      state.context, webkit_user_message_new(ext::kStartDataMessage,
+                                             ext::PackStartData(state.host.Pages().start)));
 }
 
 void ListenToPageMessages(HostState& state) {

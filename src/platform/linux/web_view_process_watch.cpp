@@ -53,9 +53,9 @@ gboolean OnNetworkProcessEnded(gint /*fd*/, GIOCondition /*condition*/, gpointer
   close(state->networkProcessFd);
   state->networkProcessFd = -1;
   state->networkProcessWatch = 0;
-  if (!state->closed && state->view != nullptr && !state->Initializing()) {
+  if (!state->host.Closed() && state->view != nullptr && !state->host.Initializing()) {
     state->Later([](HostState& later) {
-      if (later.owner.onProcessGone) later.owner.onProcessGone(ProcessGone::kNetworkProcess);
+      if (later.host.onProcessGone) later.host.onProcessGone(ProcessGone::kNetworkProcess);
     });
   }
   return G_SOURCE_REMOVE;
@@ -64,7 +64,7 @@ gboolean OnNetworkProcessEnded(gint /*fd*/, GIOCondition /*condition*/, gpointer
 }  // namespace
 
 void WatchNetworkProcess(HostState& state) {
-  if (state.networkProcessWatch != 0 || state.closed) return;
+  if (state.networkProcessWatch != 0 || state.host.Closed()) return;
   const pid_t pid = FindNetworkProcess();
   if (pid == 0) return;  // not started yet: the engine starts it with a load
   const int fd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));

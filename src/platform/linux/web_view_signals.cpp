@@ -1,6 +1,9 @@
 // The view's signals, each mapped to what the host does about it: navigation
 // and response decisions, loads, permissions, new windows, the context menu,
 // printing, drops from outside, and the parent container going away.
+#include <memory>
+#include <optional>
+
 #include "platform/linux/web_extension_protocol.h"
 #include "platform/linux/web_view_containment.h"
 #include "platform/linux/web_view_webkit.h"
@@ -30,52 +33,48 @@ NavigationError ErrorOf(const GError* error) {
 
 // Once the offline page is shown for the address, reloading tries it again.
 void ShowOfflinePage(HostState& state, const std::string& uri) {
-  if (state.view == nullptr || state.offlinePage.empty()) return;
-  webkit_web_view_load_alternate_html(state.view, state.offlinePage.c_str(), uri.c_str(), nullptr);
+  const std::string& page = state.host.OfflinePage();
+  if (state.view == nullptr || page.empty()) return;
+  webkit_web_view_load_alternate_html(state.view, page.c_str(), uri.c_str(), nullptr);
 }
 
+// A navigation decision the host may answer later: it holds a reference.
+class HeldDecision final : public EngineNavigation {
+ public:
+  HeldDecision(WebKitPolicyDecision* decision, const char* uri, bool userGesture)
+      : EngineNavigation(uri != nullptr ? uri : "", userGesture),
+        decision_(WEBKIT_POLICY_DECISION(g_object_ref(decision))) {}
+  ~HeldDecision() override { g_object_unref(decision_); }
+
+  void Go() override { webkit_policy_decision_use(decision_); }
+  void Refuse() override { webkit_policy_decision_ignore(decision_); }
+
+ private:
+  WebKitPolicyDecision* decision_;
+};
+
 gboolean DecideNavigation(HostState& state, WebKitPolicyDecision* decision) {
-  if (state.policyRefused) {
-    webkit_policy_decision_ignore(decision);
-    return TRUE;
-  }
-  if (!state.policyConfirmed) {
-    state.heldNavigations.push_back(WEBKIT_POLICY_DECISION(g_object_ref(decision)));
-    AwaitPolicy(state);
-    return TRUE;
-  }
   WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
       WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-  if (state.Initializing()) return FALSE;
-  // The program's own page leads nowhere but to its reload, and only when
-  // the user clicked it: a script on it cannot start a reload loop.
-  if (state.localPageShown) {
-    if (g_strcmp0(uri, kLocalPageReloadUri) == 0 &&
-        webkit_navigation_action_is_user_gesture(action)) {
-      state.Later([](HostState& later) {
-        if (later.localPageShown && later.owner.onLocalPageReload) later.owner.onLocalPageReload();
-      });
-    }
-    webkit_policy_decision_ignore(decision);
-    return TRUE;
+  switch (state.host.DecideNavigation(std::make_unique<HeldDecision>(
+      decision, uri, webkit_navigation_action_is_user_gesture(action) != FALSE))) {
+    case NavigationAnswer::kGo:
+      return FALSE;  // the engine's default: use
+    case NavigationAnswer::kRefuse:
+      webkit_policy_decision_ignore(decision);
+      return TRUE;
+    case NavigationAnswer::kWait:
+      return TRUE;
   }
-  bool cancel = false;
-  if (state.owner.onNavigationStarting) state.owner.onNavigationStarting(uri ? uri : "", cancel);
-  if (!cancel) return FALSE;
-  webkit_policy_decision_ignore(decision);
-  return TRUE;
-}
-
-// Decides a navigation that returned FALSE (the engine's default) itself.
-void DecideHeld(HostState& state, WebKitPolicyDecision* decision) {
-  if (!DecideNavigation(state, decision)) webkit_policy_decision_use(decision);
+  return FALSE;
 }
 
 gboolean DecideResponse(HostState& state, WebKitPolicyDecision* decision) {
   auto* response_decision = WEBKIT_RESPONSE_POLICY_DECISION(decision);
   WebKitURIResponse* response = webkit_response_policy_decision_get_response(response_decision);
   const char* uri = webkit_uri_response_get_uri(response);
+  const std::optional<RefusalReason> refusal = ext::RefusalOfAddress(uri != nullptr ? uri : "");
   const bool main_document =
       webkit_response_policy_decision_is_main_frame_main_resource(response_decision);
   // Nothing is ever saved as a file, and no document is parsed as XML: such
@@ -88,13 +87,13 @@ gboolean DecideResponse(HostState& state, WebKitPolicyDecision* decision) {
   // A main-frame navigation the window's rule refused in the web process, or
   // one to a local file: the page stays.
   if (main_document &&
-      (g_strcmp0(uri, ext::kRefusedNavigation) == 0 || g_strcmp0(uri, ext::kRefusedLocal) == 0)) {
+      (refusal == RefusalReason::kNavigation || refusal == RefusalReason::kLocal)) {
     webkit_policy_decision_ignore(decision);
     return TRUE;
   }
   // The main frame's server could not be reached for its pin check.
-  if (main_document && g_strcmp0(uri, ext::kRefusedUnreachable) == 0 &&
-      !state.offlinePage.empty()) {
+  if (main_document && refusal == RefusalReason::kUnreachable &&
+      !state.host.OfflinePage().empty()) {
     state.loadFailed = true;
     state.loadError = NavigationError::kNetwork;
     webkit_policy_decision_ignore(decision);
@@ -127,18 +126,12 @@ void OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
       const char* uri = webkit_web_view_get_uri(view);
       state->startedUri = uri != nullptr ? uri : "";
     } else if (event == WEBKIT_LOAD_COMMITTED) {
-      if (state->localPagePending) {
-        state->localPagePending = false;
-        state->localPageShown = true;
-      }
-      if (!state->Initializing()) {
-        state->pageShown = true;
-        // A network process the engine started again (after one ended).
-        WatchNetworkProcess(*state);
-      }
-    } else if (event == WEBKIT_LOAD_FINISHED && state->Initializing()) {
+      state->host.PageCommitted();
+      // A network process the engine started again (after one ended).
+      if (!state->host.Initializing()) WatchNetworkProcess(*state);
+    } else if (event == WEBKIT_LOAD_FINISHED && state->host.Initializing()) {
       // Not the window's: nothing loads before the host is up.
-    } else if (event == WEBKIT_LOAD_FINISHED && state->localPageShown) {
+    } else if (event == WEBKIT_LOAD_FINISHED && state->host.LocalPageShown()) {
       // The program's own page is no navigation of the window's.
       state->loadFailed = false;
       state->loadError = NavigationError::kNone;
@@ -147,7 +140,7 @@ void OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
       const NavigationError error = state->loadError;
       state->loadFailed = false;
       state->loadError = NavigationError::kNone;
-      if (state->owner.onNavigationCompleted) state->owner.onNavigationCompleted(success, error);
+      if (state->host.onNavigationCompleted) state->host.onNavigationCompleted(success, error);
     }
   } catch (...) {
   }
@@ -159,15 +152,15 @@ gboolean OnLoadFailed(WebKitWebView* /*view*/, WebKitLoadEvent /*event*/, gchar*
   state->loadFailed = true;
   if (state->loadError == NavigationError::kNone) state->loadError = ErrorOf(error);
   // No network: the window's offline page instead of the engine's error page.
-  if (ErrorOf(error) == NavigationError::kNetwork && !state->offlinePage.empty() &&
-      uri != nullptr && !state->Initializing()) {
+  if (ErrorOf(error) == NavigationError::kNetwork && !state->host.OfflinePage().empty() &&
+      uri != nullptr && !state->host.Initializing()) {
     ShowOfflinePage(*state, uri);
     return TRUE;
   }
   // Anything else that fails once a page shows (a navigation or redirect the
   // rules refused, a redirect the engine itself refuses, a stopped load)
   // leaves that page where it was: an error page would replace the lesson.
-  if (state->pageShown && !state->Initializing()) return TRUE;
+  if (state->host.PageShown() && !state->host.Initializing()) return TRUE;
   return FALSE;  // nothing shown yet: the engine's error page says why
 }
 
@@ -193,7 +186,7 @@ gboolean OnPermissionRequest(WebKitWebView* view, WebKitPermissionRequest* reque
     // The engine does not name the requesting frame; the page's address
     // stands for it.
     const char* uri = webkit_web_view_get_uri(view);
-    if (uri != nullptr && state->owner.mayCaptureMedia && state->owner.mayCaptureMedia(uri)) {
+    if (uri != nullptr && state->host.mayCaptureMedia && state->host.mayCaptureMedia(uri)) {
       webkit_permission_request_allow(request);
     } else {
       webkit_permission_request_deny(request);
@@ -205,27 +198,12 @@ gboolean OnPermissionRequest(WebKitWebView* view, WebKitPermissionRequest* reque
   }
 }
 
-// No new window is ever opened, and the host never loads a page's target
-// itself: the window code decides, and only for web addresses. A frame's
-// javascript: or data: target loaded in the view would run in the lesson's
-// own page.
-bool IsWebAddress(const char* uri) {
-  return uri != nullptr && (g_ascii_strncasecmp(uri, "https://", 8) == 0 ||
-                            g_ascii_strncasecmp(uri, "http://", 7) == 0);
-}
-
+// No new window is ever opened: the host decides what the request leads to.
 GtkWidget* OnCreate(WebKitWebView* /*view*/, WebKitNavigationAction* action, gpointer data) {
   auto* state = static_cast<HostState*>(data);
   try {
     const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-    if (IsWebAddress(uri)) {
-      std::string target = uri;
-      state->Later([target](HostState& later) {
-        if (later.view != nullptr && !later.localPageShown && later.owner.onNewWindowRequested) {
-          later.owner.onNewWindowRequested(target);
-        }
-      });
-    }
+    if (uri != nullptr) state->host.NewWindowRequested(uri);
   } catch (...) {
   }
   return nullptr;
@@ -234,22 +212,15 @@ GtkWidget* OnCreate(WebKitWebView* /*view*/, WebKitNavigationAction* action, gpo
 void OnWebProcessTerminated(WebKitWebView* /*view*/, WebKitWebProcessTerminationReason reason,
                             gpointer data) {
   auto* state = static_cast<HostState*>(data);
-  if (state->Initializing()) {
-    state->CompleteAttempt(kFailed, "CreateControllerCallback");
+  if (state->host.Initializing()) {
+    state->host.AttemptCompleted(kFailed, "CreateControllerCallback");
     return;
   }
   // Ended on the program's own request: nothing to tell.
-  if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API || state->closed) return;
-  const ProcessGone why = reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT
-                              ? ProcessGone::kWebProcessMemory
-                              : ProcessGone::kWebProcessCrashed;
-  // The page that showed is gone, and so is any page of the program's own.
-  state->localPagePending = false;
-  state->localPageShown = false;
-  state->pageShown = false;
-  state->Later([why](HostState& later) {
-    if (later.owner.onProcessGone) later.owner.onProcessGone(why);
-  });
+  if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API || state->host.Closed()) return;
+  state->host.PageProcessGone(reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT
+                                  ? ProcessGone::kWebProcessMemory
+                                  : ProcessGone::kWebProcessCrashed);
 }
 
 gboolean OnContextMenu(WebKitWebView* /*view*/, WebKitContextMenu* /*menu*/, GdkEvent* /*event*/,
@@ -261,7 +232,7 @@ gboolean OnContextMenu(WebKitWebView* /*view*/, WebKitContextMenu* /*menu*/, Gdk
 // program's print flow like the pages' redirected print calls.
 gboolean OnPrint(WebKitWebView* /*view*/, WebKitPrintOperation* /*operation*/, gpointer data) {
   static_cast<HostState*>(data)->Later([](HostState& later) {
-    if (later.owner.onWebMessage) later.owner.onWebMessage("requestPrint");
+    if (later.host.onWebMessage) later.host.onWebMessage("requestPrint");
   });
   return TRUE;
 }
@@ -287,27 +258,10 @@ void OnParentDestroyed(GtkWidget* /*widget*/, gpointer data) {
   auto* state = static_cast<HostState*>(data);
   state->parent = nullptr;
   state->parentDestroyHandler = 0;
-  if (state->Initializing()) {
-    state->CompleteAttempt(kAborted, "ApplicationQuitDuringInitialization");
-  } else {
-    ReleaseEngine(*state);
-  }
+  state->host.ContainerGone();
 }
 
 }  // namespace
-
-void DecideHeldNavigations(HostState& state) {
-  std::vector<WebKitPolicyDecision*> held = std::move(state.heldNavigations);
-  state.heldNavigations.clear();
-  for (WebKitPolicyDecision* decision : held) {
-    try {
-      DecideHeld(state, decision);
-    } catch (...) {
-      webkit_policy_decision_ignore(decision);
-    }
-    g_object_unref(decision);
-  }
-}
 
 void ConnectViewSignals(HostState& state) {
   WebKitWebView* view = state.view;

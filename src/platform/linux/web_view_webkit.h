@@ -1,6 +1,7 @@
-// The web host on WebKitGTK, as the files that each do one of its jobs share
-// it: web_view_webkit.cpp (the host: start-up attempts, closing, driving the
-// view), web_view_data_folder.cpp (the browser-data folder and its lock),
+// The web host on WebKitGTK: the engine's floor under the engine-neutral half
+// (web_view_host_base.h), as the files that each do one of its jobs share it:
+// web_view_webkit.cpp (the host: the engine calls the neutral half makes),
+// web_view_data_folder.cpp (the browser-data folder and its lock),
 // web_view_engine.cpp (web context, settings and view),
 // web_view_extension_channel.cpp (start data and the extension's messages),
 // web_view_signals.cpp (the view's signals), web_view_process_wait.cpp,
@@ -19,30 +20,19 @@
 #include <vector>
 
 #include "platform/linux/web_view_data_folder.h"
-#include "platform/web_view.h"
+#include "platform/web_view_host_base.h"
 
 namespace tavrin::WebView::webkit {
 
-// One start-up attempt: it succeeds once the view is there and the content
-// rules are in place. The engine starts a web process with the first load (a
-// prepared host, ahead of it), and that load waits for the extension's word
-// (see HostState::policyConfirmed).
-struct Attempt {
-  bool completed = false;
-  std::int32_t hr = kPending;
-  std::string stage = "Pending";
-  GMainLoop* loop = nullptr;
-};
+class WebKitHost;
 
 // A host's engine objects and state.
 struct HostState {
-  HostState(WebViewHost& owner, std::string extensionFolder)
-      : owner(owner), extensionFolder(std::move(extensionFolder)) {}
+  HostState(WebKitHost& host, std::string extensionFolder)
+      : host(host), extensionFolder(std::move(extensionFolder)) {}
 
-  WebViewHost& owner;  // its callback slots
+  WebKitHost& host;  // its callback slots and engine-neutral state
   const std::string extensionFolder;
-  PageSetup pages;
-  bool closed = false;
 
   GtkWidget* parent = nullptr;
   gulong parentDestroyHandler = 0;
@@ -61,61 +51,67 @@ struct HostState {
   std::set<pid_t> webProcesses;
   bool contextMenuEnabled = true;
   std::set<guint> pendingSources;
-  // Shown in place of a main-frame page whose server cannot be reached.
-  std::string offlinePage;
   // The address the main frame's current load started with.
   std::string startedUri;
-  // The program's own page (ShowLocalPage): asked for, and shown (committed).
-  bool localPagePending = false;
-  bool localPageShown = false;
-  // Some page of the window's has been committed in the main frame since the
-  // web process started: a failed load then leaves it on screen.
-  bool pageShown = false;
-  // The scripts run in every document, kept so that they can be taken out
-  // while the program's own page shows (none runs there) and put back.
-  std::vector<std::string> documentScripts;
-  bool documentScriptsOut = false;
   // The engine's network process while it runs: its pidfd and main-loop
   // watch.
   int networkProcessFd = -1;
   guint networkProcessWatch = 0;
 
-  Attempt* attempt = nullptr;
-
-  // A web process's extension said it took its start data (its policy is in
-  // force), or that it could not. Until one has, main-frame navigations are
-  // held: a web process whose extension did not load would police nothing.
-  // The word normally comes before the first navigation's decision, on the
-  // same channel.
-  bool policyConfirmed = false;
-  bool policyRefused = false;
-  std::vector<WebKitPolicyDecision*> heldNavigations;  // our references
-  // The first held navigation started the wait for that word; a refusal or
-  // the end of the wait has been reported (onStartFailed).
-  bool policyAwaited = false;
-  bool policyFailureReported = false;
-  // The folder the engine runs in, for the failure text.
-  std::string dataFolder;
-
   // The main frame's current load.
   bool loadFailed = false;
   NavigationError loadError = NavigationError::kNone;
 
-  // While an attempt runs, the view's events belong to its empty page and
-  // are not passed on.
-  bool Initializing() const { return attempt != nullptr && !attempt->completed; }
-  void CompleteAttempt(std::int32_t hr, const char* stage);
   // Runs fn on the main loop soon (or after delayMs), unless the host
-  // closes first.
+  // lets go of the engine first.
   void Later(std::function<void(HostState&)> fn, unsigned delayMs = 0);
 };
 
-// web_view_webkit.cpp: a failure in the words of Initialize's status text.
-StartFailure StartFailureAt(std::int32_t hr, const std::string& stage, const std::string& folder);
+// The host on WebKitGTK: the engine-neutral half, and the engine's floor.
+class WebKitHost final : public WebViewHostBase {
+ public:
+  explicit WebKitHost(std::string extensionFolder);
+  ~WebKitHost() override;
+
+  void ReportPinFailure(const std::string& host);
+  WebKitWebView* View() const { return state_.view; }
+
+ protected:
+  std::string RuntimeText() const override;
+  bool IsContainer(NativeContainer* container) const override;
+  std::vector<std::string> DataFolders(const std::string& userDataSuffix, int attempts) override;
+  EngineStep PrepareDataFolder(const std::string& folder) override;
+  void WatchContainer(NativeContainer* container) override;
+  bool ContainerPresent() const override { return state_.parent != nullptr; }
+  EngineStep StartEngine(const std::string& folder, bool pagesFollow) override;
+  void AwaitAttempt(Attempt& attempt, std::chrono::seconds timeout) override;
+  void SendStartData() override;
+  void ShowView() override;
+  bool HasView() const override { return state_.view != nullptr; }
+  void ReleaseEngine() override;
+  void ShutDownEngine(unsigned timeoutMs) override;
+  void Later(std::function<void()> fn, unsigned delayMs) override;
+  void LoadUri(const std::string& url, const std::vector<RequestHeader>& headers) override;
+  void LoadHtml(const std::string& html, const std::string& origin) override;
+  void LoadLocalPage(const std::string& html) override;
+  void InstallScript(const std::string& script) override;
+  void RemoveScripts() override;
+  void ApplyViewSettings() override;
+  void GoBackInHistory() override;
+  void ReloadPage() override;
+  void PostToPage(const std::string& json) override;
+  std::string RunPrinterDialog(const std::vector<PrinterInfo>& printers) override;
+  platform::PrinterState PrinterStateOf(const std::string& printer) override;
+  void PrintTo(const std::string& printer, std::function<void(PrintJobEnd)> done) override;
+  const void* ViewIdentity() const override { return state_.view; }
+
+ private:
+  HostState state_;
+};
 
 // web_view_engine.cpp: the engine for one attempt in folder, in the parent
-// container; false with the failure code and stage when it cannot start.
-bool StartEngine(HostState& state, const std::string& folder, std::int32_t& hr, const char*& stage);
+// container; the failure code and stage when it cannot start.
+EngineStep StartEngine(HostState& state, const std::string& folder);
 // Lets go of every engine object and pending call (the engine then ends the
 // web processes).
 void ReleaseEngine(HostState& state);
@@ -132,15 +128,8 @@ void ListenToPageMessages(HostState& state);
 // data now (the later ones get them at their start).
 void SendStartData(HostState& state);
 
-// The first navigation is held: the extension's word is awaited from now
-// on, for the start time at most.
-void AwaitPolicy(HostState& state);
-
 // web_view_signals.cpp
 void ConnectViewSignals(HostState& state);
-// The extension's word came (policyConfirmed or policyRefused set): the held
-// navigations are decided now.
-void DecideHeldNavigations(HostState& state);
 // Follows the parent container: once it is destroyed, an attempt under way
 // ends and a running host lets go of the engine.
 void WatchParent(HostState& state, GtkWidget* parent);
@@ -155,7 +144,9 @@ void StopWatchingNetworkProcess(HostState& state);
 // or after timeoutMs; the main loop runs meanwhile.
 void WaitForProcesses(const std::set<pid_t>& pids, unsigned timeoutMs);
 
-// web_view_print.cpp
-void ShowPrintDialog(HostState& state);
+// web_view_print.cpp: the printer dialog over the view's window, and a print
+// job of the view's page; done runs only while the view is there.
+std::string ChoosePrinter(HostState& state, const std::vector<PrinterInfo>& printers);
+void PrintPage(HostState& state, const std::string& printer, std::function<void(PrintJobEnd)> done);
 
 }  // namespace tavrin::WebView::webkit

@@ -1,6 +1,6 @@
 // The web-process side of the web host: every request a page makes passes
 // through send-request here, before it reaches the network, and gets the
-// verdict of PagePolicy; every frame gets window.chrome.webview, which only
+// verdict of the request policy; every frame gets window.chrome.webview, which only
 // the main frame's page can use to reach the host. Configuration comes only
 // from the start-up data and from the host's user messages.
 #include <unistd.h>
@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/linux/web_extension_protocol.h"
+#include "player/request_policy.h"
 #include "player/web_extension/page_policy.h"
 #include "player/web_messages.h"
 
@@ -25,7 +26,7 @@ namespace {
 // Both live as long as the web process. Without a policy (start data missing
 // or malformed) every request is refused.
 WebKitWebExtension* g_extension = nullptr;
-PagePolicy* g_policy = nullptr;
+RequestPolicy* g_policy = nullptr;
 // Started ahead of its pages: the start data come by message.
 bool g_start_data_follows = false;
 // Synchronous loads under way (a page's synchronous XMLHttpRequest): the
@@ -61,16 +62,18 @@ gboolean OnSendRequest(WebKitWebPage* /*page*/, WebKitURIRequest* request,
     }
     SoupMessageHeaders* sent = webkit_uri_request_get_http_headers(request);
     const char* accept = sent != nullptr ? soup_message_headers_get_one(sent, "Accept") : nullptr;
-    RequestTraits traits;
-    traits.synchronous = g_synchronous_loads > 0;
-    traits.transformStylesheet = accept != nullptr && AcceptsStylesheetTransform(accept);
-    RequestVerdict verdict =
-        g_policy->Decide(*static_cast<MainFrameTracker*>(data), uri, redirected_from, traits);
+    PageRequest page_request;
+    page_request.uri = uri;
+    page_request.mainDocument =
+        static_cast<MainFrameTracker*>(data)->IsMainDocument(uri, redirected_from);
+    page_request.synchronous = g_synchronous_loads > 0;
+    page_request.transformStylesheet = accept != nullptr && AcceptsStylesheetTransform(accept);
+    RequestVerdict verdict = g_policy->Decide(page_request);
 
     if (!verdict.learnedOrigin.empty()) TellHost(kOriginLearnedMessage, verdict.learnedOrigin);
     if (!verdict.pinFailureHost.empty()) TellHost(kPinFailureMessage, verdict.pinFailureHost);
-    if (verdict.refused) {
-      Refuse(request, verdict.answerUri.c_str());
+    if (verdict.refusal) {
+      Refuse(request, RefusedAddress(*verdict.refusal));
       return FALSE;
     }
     // Non-HTTP requests (data:, blob:) have no headers and get none. A
@@ -223,7 +226,7 @@ void TakeStartData(GVariant* data) {
   std::optional<StartData> start = UnpackStartData(data);
   // No pin check before a request: every connection the engine opens meets
   // the pins in its own handshake, in the network process.
-  if (start) g_policy = new PagePolicy(std::move(*start), {});
+  if (start) g_policy = new RequestPolicy(std::move(*start), {});
   TellReady(g_policy != nullptr);
 }
 

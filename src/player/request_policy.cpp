@@ -1,0 +1,89 @@
+#include "player/request_policy.h"
+
+#include <array>
+
+#include "common/text.h"
+
+namespace tavrin {
+
+namespace {
+
+constexpr std::array<std::string_view, 6> kPageLoadableSchemes = {
+    "http", "https", "data", "blob", "about", "webkit-pdfjs-viewer"};
+
+RequestVerdict Refused(RefusalReason reason) {
+  RequestVerdict verdict;
+  verdict.refusal = reason;
+  return verdict;
+}
+
+}  // namespace
+
+bool IsPageLoadableScheme(std::string_view uri) {
+  const std::size_t colon = uri.find(':');
+  if (colon == std::string_view::npos) return false;
+  const std::string scheme = AsciiLower(uri.substr(0, colon));
+  for (const std::string_view allowed : kPageLoadableSchemes) {
+    if (scheme == allowed) return true;
+  }
+  return false;
+}
+
+bool AcceptsStylesheetTransform(std::string_view accept) {
+  const std::string lower = AsciiLower(accept);
+  return lower.find("text/xsl") != std::string::npos ||
+         lower.find("application/xslt+xml") != std::string::npos;
+}
+
+RequestPolicy::RequestPolicy(web_extension::StartData start, PreflightCheck pinCheck)
+    : start_(std::move(start)), pin_check_(std::move(pinCheck)) {}
+
+RequestVerdict RequestPolicy::Decide(const PageRequest& request) {
+  const std::string_view uri = request.uri;
+  const bool main_document = request.mainDocument;
+  if (request.transformStylesheet && !main_document) return Refused(RefusalReason::kBlocked);
+  // The engine may have rewritten the address it announced (a file: URL
+  // loses its host), so the host, which sees the response, decides whether
+  // this was the page.
+  if (!IsPageLoadableScheme(uri)) return Refused(RefusalReason::kLocal);
+
+  RequestVerdict verdict;
+  if (main_document) {
+    if (start_.window == WindowKind::kInit) {
+      if (std::optional<std::string> origin = LearnPlatformOrigin(uri, start_.apiBaseUrl)) {
+        start_.apiBaseUrl = *origin;
+        verdict.learnedOrigin = std::move(*origin);
+      }
+    } else if (!PlayerNavigationAllowed(uri, start_.contentUrl, start_.contentType,
+                                        start_.apiBaseUrl)) {
+      return Refused(RefusalReason::kNavigation);
+    }
+  }
+
+  const ResourceRequest resource{uri, start_.apiBaseUrl, start_.window, start_.deviceKey,
+                                 start_.deviceName};
+  ResourceDecision decision = DecideResourceRequest(resource, pin_check_);
+  if (decision.kind == ResourceDecision::Kind::kBlock) {
+    // Only the main frame's document has an offline page to show instead.
+    verdict.refusal = decision.reason == RefusalReason::kUnreachable && !main_document
+                          ? RefusalReason::kBlocked
+                          : decision.reason;
+    if (decision.reportPinFailure) verdict.pinFailureHost = std::move(decision.pinFailureHost);
+    return verdict;
+  }
+  if (decision.removeIdentification || request.synchronous) {
+    verdict.removeHeaders = IdentificationHeaderNames();
+  }
+  verdict.headers = std::move(decision.headers);
+  if (request.synchronous) {
+    std::erase_if(verdict.headers, [](const RequestHeader& header) {
+      for (const std::string& name : IdentificationHeaderNames()) {
+        if (AsciiLower(header.name) == AsciiLower(name)) return true;
+      }
+      return false;
+    });
+  }
+  return verdict;
+}
+
+}  // namespace tavrin
