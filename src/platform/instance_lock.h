@@ -22,11 +22,10 @@ class InstanceLock {
   InstanceLock& operator=(const InstanceLock&) = delete;
   // Releases the lock. The file stays (removing it would race with a
   // process that has just opened it).
-  ~InstanceLock();
+  virtual ~InstanceLock() = default;
 
- private:
-  explicit InstanceLock(int fd) : fd_(fd) {}
-  int fd_;
+ protected:
+  InstanceLock() = default;
 };
 
 // The folder lock files go to (created when it is the /tmp fallback); empty

@@ -1,5 +1,6 @@
 #include <gio/gio.h>
 
+#include "platform/linux/gobject_ptr.h"
 #include "platform/package_installer.h"
 
 namespace tavrin::platform {
@@ -65,15 +66,15 @@ bool BusSays(GDBusConnection* bus, const char* method, GVariant* arguments,
 }  // namespace
 
 bool DesktopPackageInstallerAvailable() {
-  GDBusConnection* bus = SessionBus(nullptr);
-  if (bus == nullptr) return false;
+  const GObjectPtr<GDBusConnection> bus(SessionBus(nullptr));
+  if (!bus) return false;
   bool available = false;
   GVariant* reply = nullptr;
-  if (BusSays(bus, "NameHasOwner", g_variant_new("(s)", kService), G_VARIANT_TYPE("(b)"), &reply)) {
+  if (BusSays(bus.get(), "NameHasOwner", g_variant_new("(s)", kService), G_VARIANT_TYPE("(b)"), &reply)) {
     g_variant_get(reply, "(b)", &available);
     g_variant_unref(reply);
   }
-  if (!available && BusSays(bus, "ListActivatableNames", nullptr, G_VARIANT_TYPE("(as)"), &reply)) {
+  if (!available && BusSays(bus.get(), "ListActivatableNames", nullptr, G_VARIANT_TYPE("(as)"), &reply)) {
     GVariantIter* names = nullptr;
     const gchar* name = nullptr;
     g_variant_get(reply, "(as)", &names);
@@ -83,21 +84,19 @@ bool DesktopPackageInstallerAvailable() {
     g_variant_iter_free(names);
     g_variant_unref(reply);
   }
-  g_object_unref(bus);
   return available;
 }
 
 Result<void> InstallPackagesThroughDesktop(const std::vector<std::string>& packages) {
   GError* error = nullptr;
-  GDBusConnection* bus = SessionBus(&error);
-  if (bus == nullptr) {
+  const GObjectPtr<GDBusConnection> bus(SessionBus(&error));
+  if (!bus) {
     Error failure = MakeError(ErrorCode::kUnavailable, std::string("no session bus: ") +
                                                            (error ? error->message : "unknown"));
     g_clear_error(&error);
     return failure;
   }
-  GVariant* reply = CallInstall(bus, packages, &error);
-  g_object_unref(bus);
+  GVariant* reply = CallInstall(bus.get(), packages, &error);
   if (reply != nullptr) {
     g_variant_unref(reply);
     return Ok();

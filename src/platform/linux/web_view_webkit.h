@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/linux/unique_fd.h"
 #include "platform/linux/web_view_data_folder.h"
 #include "platform/web_view.h"
 
@@ -77,7 +78,7 @@ struct HostState {
   bool documentScriptsOut = false;
   // The engine's network process while it runs: its pidfd and main-loop
   // watch.
-  int networkProcessFd = -1;
+  platform::UniqueFd networkProcessFd;
   guint networkProcessWatch = 0;
 
   Attempt* attempt = nullptr;
