@@ -1,6 +1,6 @@
-// Symmetric crypto and hashing for the portable code. The Linux
-// implementation (crypto_openssl.cpp) uses OpenSSL 3 EVP. AES and HMAC
-// failures are the stage at which they happened, so callers can word them.
+// Symmetric crypto, hashing and signatures for the portable code. AES and
+// HMAC failures are the stage at which they happened, so callers can word
+// them.
 #pragma once
 
 #include <cstddef>
@@ -73,8 +73,8 @@ Result<std::string> Ed25519Sign(std::string_view message, std::string_view priva
 // The public half of a private seed.
 Result<std::string> Ed25519PublicKeyOf(std::string_view privateKey);
 
-// Raw keys from the PEM files the openssl tool writes ("genpkey -algorithm
-// ED25519" for the private key, "pkey -pubout" for the public one).
+// Raw keys from PEM files: a PKCS #8 private key, a SubjectPublicKeyInfo
+// public key.
 Result<std::string> Ed25519PrivateKeyFromPem(std::string_view pem);
 Result<std::string> Ed25519PublicKeyFromPem(std::string_view pem);
 

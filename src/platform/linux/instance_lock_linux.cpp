@@ -1,3 +1,6 @@
+// Lock files held with flock, in $XDG_RUNTIME_DIR when it names a private
+// folder (ours, closed to others), else in a private per-user folder under
+// /tmp.
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
