@@ -4,7 +4,7 @@
 #include <cerrno>
 #include <optional>
 
-#include "common/install_layout.h"
+#include "platform/linux/install_layout_linux.h"
 #include "platform/linux/web_extension_protocol.h"
 #include "platform/linux/web_view_webkit.h"
 
