@@ -7,6 +7,7 @@
 #include "app/web_host_setup.h"
 #include "common/app_context.h"
 #include "platform/dialogs.h"
+#include "platform/install_parts.h"
 #include "platform/main_loop.h"
 
 namespace tavrin {
@@ -24,7 +25,7 @@ std::atomic<AppWindows*> g_with_main_window{nullptr};
 
 AppWindows::Parts AppWindows::SystemParts() {
   return {platform::TopLevelWindow::Create,
-          [] { return WebView::CreateWebViewHost(InstalledWebExtensionFolder()); }};
+          [] { return WebView::CreateWebViewHost(platform::InstalledWebExtensionFolder()); }};
 }
 
 AppWindows::AppWindows(Parts parts) : parts_(std::move(parts)) {}

@@ -13,25 +13,31 @@ namespace tavrin {
 
 namespace {
 
+// The texts name the engine as the platform does (`engine`).
 constexpr char kRequiredTitle[] = "Mivora \u2014 Component Required";
-constexpr char kRequiredText[] =
-    "WebKitGTK is required to run this application.\n"
-    "يحتاج هذا التطبيق إلى WebKitGTK للتشغيل.\n\nWould you like to install it now?";
+std::string RequiredText(const std::string& engine) {
+  return engine + " is required to run this application.\n" + "يحتاج هذا التطبيق إلى " + engine +
+         " للتشغيل.\n\nWould you like to install it now?";
+}
 constexpr char kInstallingTitle[] = "Installing...";
-constexpr char kInstallingText[] =
-    "WebKitGTK is being downloaded and installed.\nجاري تحميل وتثبيت WebKitGTK.\n\nPlease wait...";
-// Without the desktop's installer the user runs the command; the box waits.
-constexpr char kCommandIntro[] =
-    "WebKitGTK must be installed with this command in a terminal:\n"
-    "يجب تثبيت WebKitGTK بهذا الأمر في الطرفية:\n\n";
-constexpr char kCommandOutro[] =
-    "\n\nPress OK when the installation has finished.\nاضغط OK بعد انتهاء التثبيت.";
+std::string InstallingText(const std::string& engine) {
+  return engine + " is being downloaded and installed.\nجاري تحميل وتثبيت " + engine +
+         ".\n\nPlease wait...";
+}
+// Without the system's installer the user runs the command; the box waits.
+std::string CommandText(const std::string& engine, const std::string& command) {
+  return engine + " must be installed with this command in a terminal:\n" + "يجب تثبيت " + engine +
+         " بهذا الأمر في الطرفية:\n\n" + command +
+         "\n\nPress OK when the installation has finished.\nاضغط OK بعد انتهاء التثبيت.";
+}
 constexpr char kDownloadErrorTitle[] = "Download Error";
-constexpr char kDownloadErrorText[] =
-    "Failed to download WebKitGTK.\nPlease check your internet connection.";
+std::string DownloadErrorText(const std::string& engine) {
+  return "Failed to download " + engine + ".\nPlease check your internet connection.";
+}
 constexpr char kFailedTitle[] = "Installation";
-constexpr char kFailedText[] =
-    "WebKitGTK installation may have failed.\nPlease restart the application.";
+std::string FailedText(const std::string& engine) {
+  return engine + " installation may have failed.\nPlease restart the application.";
+}
 
 platform::MessageAnswer Box(platform::MessageIcon icon, platform::MessageButtons buttons,
                             const char* title, const std::string& text, bool selectable = false) {
@@ -44,8 +50,7 @@ platform::MessageAnswer Box(platform::MessageIcon icon, platform::MessageButtons
   return platform::ShowMessageBox(box);
 }
 
-bool Usable(const EngineCheckInput& input) {
-  const std::vector<std::string> missing = MissingEngineParts(input);
+bool Usable(const std::vector<std::string>& missing) {
   for (const std::string& part : missing) LogLine("Web engine check: " + part);
   return missing.empty();
 }
@@ -53,38 +58,39 @@ bool Usable(const EngineCheckInput& input) {
 }  // namespace
 
 bool EnsureWebViewRuntime() {
-  return EnsureWebViewRuntime(EngineCheckInputOfThisProgram);
+  return EnsureWebViewRuntime([] { return platform::MissingEngineParts(); });
 }
 
-bool EnsureWebViewRuntime(const std::function<EngineCheckInput()>& readInput) {
-  if (Usable(readInput())) return true;
+bool EnsureWebViewRuntime(const std::function<std::vector<std::string>()>& missingParts) {
+  if (Usable(missingParts())) return true;
+  const std::string engine = platform::EngineName();
 
   // The boxes must not open behind the splash.
   platform::CloseSplash();
   if (Box(platform::MessageIcon::kQuestion, platform::MessageButtons::kYesNo, kRequiredTitle,
-          kRequiredText) != platform::MessageAnswer::kYes) {
+          RequiredText(engine)) != platform::MessageAnswer::kYes) {
     return false;
   }
 
-  const std::vector<std::string> packages = {platform::EnginePackageName()};
-  if (platform::DesktopPackageInstallerAvailable()) {
+  if (platform::EngineInstallerAvailable()) {
     Box(platform::MessageIcon::kInformation, platform::MessageButtons::kOk, kInstallingTitle,
-        kInstallingText);
+        InstallingText(engine));
     // Blocks until the installer is done, however long that takes.
-    const Result<void> installed = platform::InstallPackagesThroughDesktop(packages);
+    const Result<void> installed = platform::InstallEngineThroughInstaller();
     if (!installed) {
       LogLine("Web engine check: " + installed.error().message);
       Box(platform::MessageIcon::kError, platform::MessageButtons::kOk, kDownloadErrorTitle,
-          kDownloadErrorText);
+          DownloadErrorText(engine));
       return false;
     }
   } else {
     Box(platform::MessageIcon::kInformation, platform::MessageButtons::kOk, kInstallingTitle,
-        kCommandIntro + platform::PackageInstallCommand(packages) + kCommandOutro, true);
+        CommandText(engine, platform::EngineInstallCommand()), true);
   }
 
-  if (Usable(readInput())) return true;
-  Box(platform::MessageIcon::kWarning, platform::MessageButtons::kOk, kFailedTitle, kFailedText);
+  if (Usable(missingParts())) return true;
+  Box(platform::MessageIcon::kWarning, platform::MessageButtons::kOk, kFailedTitle,
+      FailedText(engine));
   return false;
 }
 

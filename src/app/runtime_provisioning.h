@@ -3,8 +3,8 @@
 #pragma once
 
 #include <functional>
-
-#include "app/engine_check.h"
+#include <string>
+#include <vector>
 
 namespace tavrin {
 
@@ -12,8 +12,8 @@ namespace tavrin {
 // installed; false when the user declined or the engine is still missing.
 bool EnsureWebViewRuntime();
 
-// The same with the facts read by `readInput` (once before and once after an
-// installation).
-bool EnsureWebViewRuntime(const std::function<EngineCheckInput()>& readInput);
+// The same with the missing parts read by `missingParts` (once before and
+// once after an installation).
+bool EnsureWebViewRuntime(const std::function<std::vector<std::string>()>& missingParts);
 
 }  // namespace tavrin

@@ -28,6 +28,7 @@
 #include "platform/dialogs.h"
 #include "platform/display.h"
 #include "platform/https_transport.h"
+#include "platform/install_parts.h"
 #include "platform/instance_lock.h"
 #include "platform/main_loop.h"
 #include "platform/module_path.h"
@@ -86,7 +87,7 @@ void RegisterScheme(const AppContext& app) {
   registration.description = kSchemeDescription;
   registration.executablePath = platform::GetModulePath();
   registration.iconName = kAppIconName;
-  registration.iconFiles = AppIconFiles();
+  registration.iconFiles = platform::AppIconFiles();
   platform::RegisterUrlScheme(registration);
 }
 
@@ -146,7 +147,7 @@ int ReportLinkFailure(const LinkFailure& failure) {
 
 std::vector<std::string> IconPaths() {
   std::vector<std::string> paths;
-  for (const auto& [size, path] : AppIconFiles()) paths.push_back(path);
+  for (const auto& [size, path] : platform::AppIconFiles()) paths.push_back(path);
   return paths;
 }
 
@@ -200,7 +201,7 @@ int RunApplication(const std::vector<std::string>& args) {
   // Before any engine process starts: each inherits the check of its
   // handshakes, and none may run without it.
   Result<std::unique_ptr<platform::EngineTlsChecks>> engine_tls =
-      StartEngineTlsChecks(InstalledTlsModuleFolder());
+      StartEngineTlsChecks(platform::InstalledTlsModuleFolder());
   if (!engine_tls) {
     LogLine("Web engine check: " + engine_tls.error().message);
     return 1;

@@ -1,8 +1,8 @@
 #include "app/updater_launch.h"
 
 #include "app/log_line.h"
-#include "common/install_layout.h"
 #include "platform/folder_swap.h"
+#include "platform/install_parts.h"
 #include "platform/module_path.h"
 #include "platform/process_launch.h"
 #include "platform/process_watch.h"
@@ -35,8 +35,7 @@ bool LaunchUpdaterScript(const std::string& downloadUrl, const std::string& appN
   const UpdaterRequest request =
       MakeUpdaterRequest(platform::CurrentProcessId(), bundle->string(), executable, downloadUrl,
                          appName, LoadUpdateTexts());
-  std::vector<std::string> command = {layout::Under(bundle->string(), layout::kHelperFolder) + "/" +
-                                      kUpdaterName};
+  std::vector<std::string> command = {platform::HelperProgramPath(bundle->string(), kUpdaterName)};
   for (std::string& argument : UpdaterArguments(request)) command.push_back(std::move(argument));
   return platform::LaunchDetached(command);
 }

@@ -5,26 +5,16 @@
 
 #include "app/interception_report.h"
 #include "common/app_context.h"
-#include "common/install_layout.h"
 #include "net/host_rules.h"
 #include "net/pin_store.h"
 #include "net/pinning.h"
 #include "platform/device_identity.h"
-#include "platform/module_path.h"
 #include "platform/printers.h"
 #include "player/content_rules.h"
 #include "player/navigation_policy.h"
 #include "print/printers.h"
 
 namespace tavrin {
-
-std::string InstalledWebExtensionFolder() {
-  return layout::Under(platform::InstallRoot(), layout::kWebExtensionFolder);
-}
-
-std::string InstalledTlsModuleFolder() {
-  return layout::Under(platform::InstallRoot(), layout::kTlsModuleFolder);
-}
 
 Result<std::unique_ptr<platform::EngineTlsChecks>> StartEngineTlsChecks(
     const std::string& moduleFolder) {

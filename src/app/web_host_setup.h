@@ -13,13 +13,6 @@
 
 namespace tavrin {
 
-// The web-process extension installed with this program.
-std::string InstalledWebExtensionFolder();
-
-// The TLS module installed with this program, for the engine's network
-// process.
-std::string InstalledTlsModuleFolder();
-
 // Pin checks in the engine's own handshakes, answered from the pin table in
 // force; a refused chain reaches the hosts' onPinFailure as the web-process
 // check's refusals do. Started before any engine process, kept while any

@@ -1,39 +1,21 @@
-// Where the parts of an installed player sit. Every installed form (the
-// package under /usr, `cmake --install` to any prefix, the per-user bundle
-// folder) and the build tree share one layout below an install root, and each
-// program finds the root from its own location, never from a path of the
-// machine that built it.
+// Where the parts of an installed player sit. Every installed form and the
+// build tree share one layout below an install root, and each program finds
+// the root from its own location, never from a path of the machine that
+// built it. The parts whose place the operating system's conventions decide
+// (helper programs, icons, the engine's modules) are the platform's
+// (platform/install_parts.h).
 #pragma once
 
-#include <array>
 #include <string>
 #include <string_view>
 
 namespace tavrin::layout {
 
 // Folders and files relative to the install root.
-inline constexpr std::string_view kProgramFolder = "bin";        // tavrin
-inline constexpr std::string_view kHelperFolder = "lib/tavrin";  // tavrin-dialog, other helpers
-inline constexpr std::string_view kWebExtensionFolder = "lib/tavrin/web-extensions";
-inline constexpr std::string_view kWebExtensionFile = "libtavrin-web-extension.so";
-// The TLS module the engine's network process loads to check its chains.
-inline constexpr std::string_view kTlsModuleFolder = "lib/tavrin/gio-modules";
-inline constexpr std::string_view kTlsModuleFile = "libtavrin-tls-pins.so";
 inline constexpr std::string_view kLanguageFolder = "share/tavrin/lang";
 inline constexpr std::string_view kSplashFile = "share/tavrin/splash.png";
-inline constexpr std::string_view kIconThemeFolder = "share/icons/hicolor";
-inline constexpr std::string_view kIconName = "tavrin";
-inline constexpr std::array<int, 6> kIconSizes = {16, 32, 48, 64, 128, 256};
 
-// The install root of a program whose executable is in `programFolder`: that
-// folder without its last segment "bin", or without "lib/tavrin". Empty when
-// the folder is neither, as for a program copied out of its install.
-std::string InstallRootOf(std::string_view programFolder);
-
-// root + "/" + relative, for a root from InstallRootOf (empty stays empty).
+// root + "/" + relative, for an install root (empty stays empty).
 std::string Under(std::string_view root, std::string_view relative);
-
-// <root>/share/icons/hicolor/<size>x<size>/apps/tavrin.png
-std::string IconFile(std::string_view root, int size);
 
 }  // namespace tavrin::layout

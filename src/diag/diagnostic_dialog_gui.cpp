@@ -2,31 +2,26 @@
 
 #include <cstdio>
 
-#include "common/install_layout.h"
+#include "diag/diagnostic_page.h"
 #include "platform/clipboard.h"
 #include "platform/dialogs.h"
-#include "platform/module_path.h"
-#include "platform/process_launch.h"
+#include "platform/html_dialog.h"
 #include "platform/shutdown_hook.h"
 
 namespace tavrin {
-
-namespace {
-constexpr char kHelperName[] = "tavrin-dialog";
-}  // namespace
 
 void PresentWithDialogHelper(const DiagnosticMessage& message) {
   // No browser process may outlive the dialog.
   platform::RunShutdownHookOnce();
 
-  bool started = false;
-  const std::string root = platform::InstallRoot();
-  if (!root.empty()) {
-    const std::string helper = layout::Under(root, layout::kHelperFolder) + "/" + kHelperName;
-    started = platform::LaunchDetached(
-        {helper, message.title, message.englishMessage, message.arabicMessage, message.code});
-  }
-  if (!started) {
+  platform::HtmlDialog dialog;
+  dialog.title = message.title;
+  dialog.width = kDiagnosticPageWidth;
+  dialog.height = kDiagnosticPageHeight;
+  dialog.page = BuildDiagnosticPage(message.title, message.englishMessage, message.arabicMessage,
+                                    message.code);
+  dialog.clipboardText = message.code;
+  if (!platform::LaunchHtmlDialog(dialog)) {
     // This process serves the clipboard while the box is open.
     platform::SetClipboardText(message.code);
     platform::MessageBoxOptions box;

@@ -1,7 +1,7 @@
-// The player's form of the diagnostic dialog: the tavrin-dialog helper
-// installed with the program shows the page and keeps the code on the
-// clipboard after this process has gone; a message box stands in when it
-// cannot start. Set with SetDiagnosticPresenter at start-up.
+// The player's form of the diagnostic dialog: the platform's dialog helper
+// shows the page and keeps the code on the clipboard after this process has
+// gone (platform/html_dialog.h); a message box stands in when it cannot
+// start. Set with SetDiagnosticPresenter at start-up.
 #pragma once
 
 #include "diag/diagnostic_dialog.h"

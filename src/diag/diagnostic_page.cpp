@@ -67,8 +67,10 @@ std::string BuildDiagnosticPage(std::string_view title, std::string_view english
   add("<script>");
   add("function copyCode(){var t=document.getElementById('dc');");
   add("t.select();document.execCommand('copy');}");
-  add("window.resizeTo(700,580);window.moveTo(");
-  add("(screen.width-700)/2,(screen.height-580)/2);");
+  const std::string width = std::to_string(kDiagnosticPageWidth);
+  const std::string height = std::to_string(kDiagnosticPageHeight);
+  add("window.resizeTo(" + width + "," + height + ");window.moveTo(");
+  add("(screen.width-" + width + ")/2,(screen.height-" + height + ")/2);");
   add("</script></body></html>");
   return page;
 }

@@ -1,5 +1,5 @@
-// One HTTP(S) exchange at a time over libcurl + OpenSSL. The request layer of
-// the network subsystem builds on this; nothing here knows about the
+// One HTTP(S) exchange at a time over the system's HTTP and TLS libraries.
+// The request layer of the network subsystem builds on this; nothing here knows about the
 // platform, pins or headers policy. Certificate verification always stays on.
 #pragma once
 
@@ -23,7 +23,7 @@ struct TransportTimeouts {
 };
 
 // Called with the public-key hashes (standard Base64 of SHA-256 over the DER
-// SubjectPublicKeyInfo) of the chain that OpenSSL verified, server
+// SubjectPublicKeyInfo) of the chain that the TLS library verified, server
 // certificate first: during the handshake of a new connection, and again
 // before each request goes out on a connection, new or kept alive, with the
 // chain that connection was made with. Returning false aborts the handshake,
@@ -52,7 +52,9 @@ struct TransportResult {
   Outcome outcome = Outcome::kSetupFailed;
   long status = 0;  // also on a failure, when a status line was read
   std::string body;
-  int transport_code = 0;  // libcurl's code
+  // The transport library's own number and text for a failure; the failure
+  // texts people see show the number.
+  int transport_code = 0;
   std::string transport_text;
   // The connection stood, its chain verified and checked, when the exchange
   // ended: a failure without it came before anything was sent.

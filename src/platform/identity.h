@@ -10,7 +10,7 @@ namespace tavrin::platform {
 std::string ReadProcessorId();
 
 // A stable per-machine text used when the processor id is unavailable
-// (/etc/machine-id). Empty when unreadable.
+// (the id the system keeps for the machine). Empty when unreadable.
 std::string ReadMachineFallbackId();
 
 // Vendor and product names of the machine; each empty when unreadable.

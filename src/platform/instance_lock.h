@@ -1,5 +1,5 @@
-// The per-session, per-mode single-instance guard: a lock file in the user's
-// runtime folder, held with flock for the life of the process.
+// The per-session, per-mode single-instance guard: a lock in a folder private
+// to the user, held for the life of the process.
 #pragma once
 
 #include <memory>
@@ -13,24 +13,21 @@ class InstanceLock {
  public:
   // The lock, now held by this process. kInUse: another process (or another
   // open of it) holds it; kInvalidInput or kIo: the lock file cannot be
-  // created or locked. `name` is a plain file name. The folder is
-  // $XDG_RUNTIME_DIR when it names a private folder (ours, closed to others),
-  // else a private per-user folder under /tmp.
+  // created or locked. `name` is a plain file name (InstanceLockFolder).
   static Result<std::unique_ptr<InstanceLock>> Acquire(const std::string& name);
 
   InstanceLock(const InstanceLock&) = delete;
   InstanceLock& operator=(const InstanceLock&) = delete;
   // Releases the lock. The file stays (removing it would race with a
   // process that has just opened it).
-  ~InstanceLock();
+  virtual ~InstanceLock() = default;
 
- private:
-  explicit InstanceLock(int fd) : fd_(fd) {}
-  int fd_;
+ protected:
+  InstanceLock() = default;
 };
 
-// The folder lock files go to (created when it is the /tmp fallback); empty
-// when no safe folder is available.
+// The folder lock files go to, made when needed; empty when no folder that
+// only this user can change is available.
 std::string InstanceLockFolder();
 
 }  // namespace tavrin::platform

@@ -1,26 +1,24 @@
-// Installing distribution packages through the desktop's software installer
-// (PackageKit's session service on the session bus), which asks the user and
-// gets the rights to install.
+// Installing the web engine the program needs through the system's installer,
+// which asks the user and gets the rights to install.
 #pragma once
 
 #include <string>
-#include <vector>
 
 #include "common/result.h"
 
 namespace tavrin::platform {
 
-// True when such an installer runs on the session bus or can be started
-// there.
-bool DesktopPackageInstallerAvailable();
+// True when the system's installer runs or can be started.
+bool EngineInstallerAvailable();
 
-// Asks the installer to install the packages and blocks until it answers,
+// Asks the installer to install the engine and blocks until it answers,
 // without a time limit (an installation takes as long as it takes).
-// kUnavailable when no such installer serves the session bus; otherwise the
-// installer's own error.
-Result<void> InstallPackagesThroughDesktop(const std::vector<std::string>& packages);
+// kUnavailable when no installer answers; otherwise the installer's own
+// error.
+Result<void> InstallEngineThroughInstaller();
 
-// The command that installs the packages in a terminal.
-std::string PackageInstallCommand(const std::vector<std::string>& packages);
+// The command that installs the engine in a terminal, for a user without
+// such an installer.
+std::string EngineInstallCommand();
 
 }  // namespace tavrin::platform

@@ -1,6 +1,8 @@
 // Watching another process (by id) until it ends.
 #pragma once
 
+#include <memory>
+
 namespace tavrin::platform {
 
 // Opened once, early, so that a process id reused after the watched process
@@ -17,8 +19,9 @@ class ProcessWatch {
   bool Running() const;
 
  private:
+  struct Handle;  // the system's handle of the process, when one could be opened
   long pid_;
-  int fd_ = -1;        // pidfd; -1 when none could be opened
+  std::unique_ptr<Handle> handle_;
   bool gone_ = false;  // the process had ended before the watch began
 };
 

@@ -25,8 +25,8 @@ Result<std::string> Ed25519Sign(std::string_view message, std::string_view priva
 // The public half of a private seed.
 Result<std::string> Ed25519PublicKeyOf(std::string_view privateKey);
 
-// Raw keys from the PEM files the openssl tool writes ("genpkey -algorithm
-// ED25519" for the private key, "pkey -pubout" for the public one).
+// Raw keys from PEM files: a PKCS #8 private key, a SubjectPublicKeyInfo
+// public key.
 Result<std::string> Ed25519PrivateKeyFromPem(std::string_view pem);
 Result<std::string> Ed25519PublicKeyFromPem(std::string_view pem);
 

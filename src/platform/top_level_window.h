@@ -56,8 +56,8 @@ class TopLevelWindow {
   // screen; a later call replaces the text, an empty one draws nothing.
   virtual void ShowWatermark(const std::string& text) = 0;
 
-  // The toolkit's container that web content is placed in (see
-  // platform/gtk/window_gtk.h); nullptr once the window is gone.
+  // The toolkit's container that web content is placed in (its floor's
+  // window header says what it is); nullptr once the window is gone.
   virtual void* NativeContainer() const = 0;
 
  protected:

@@ -1,35 +1,17 @@
-// Facts about the installed web engine that decide whether a web view can
-// run, read without creating one.
+// Whether the web engine can run for this program, read without creating a
+// web view, and how it is named to the user who has to install it.
 #pragma once
 
-#include <compare>
 #include <string>
 #include <vector>
 
 namespace tavrin::platform {
 
-struct EngineVersion {
-  int major = 0;
-  int minor = 0;
-  int micro = 0;
+// What keeps the web engine from running for this program: one line per
+// missing or unusable part, for the log; empty when it can run.
+std::vector<std::string> MissingEngineParts();
 
-  auto operator<=>(const EngineVersion&) const = default;
-  std::string Text() const;
-};
-
-// The engine library this process has loaded.
-EngineVersion RunningEngineVersion();
-// The engine the program was built against: older ones lack what it uses.
-EngineVersion BuiltEngineVersion();
-
-// The folder of the engine's helper programs, found beside the engine library
-// this process has loaded; empty when there is none.
-std::string EngineHelperFolder();
-
-// The helper programs the engine starts for every web view.
-std::vector<std::string> EngineHelperPrograms();
-
-// The distribution package that installs the engine (with its helpers).
-std::string EnginePackageName();
+// The engine's name as the texts that ask for it say it.
+std::string EngineName();
 
 }  // namespace tavrin::platform

@@ -19,8 +19,8 @@
 
 namespace tavrin::WebView {
 
-// The toolkit container the view is placed in (a GtkContainer; a GtkOverlay
-// gets the view as an overlay child). Opaque here: see web_view_gtk.h.
+// The toolkit container the view is placed in. Opaque here: each floor's web
+// host says what it takes.
 struct NativeContainer;
 
 // Failure codes of Initialize, in the 32-bit form the status text prints.
@@ -125,8 +125,8 @@ class WebViewHost {
   std::function<void()> onLocalPageReload;
 
   // Brings the browser up in parent, with its user data in
-  // $XDG_DATA_HOME/<userDataSuffix> (default ~/.local/share) plus the
-  // runtime suffix, used by this host alone. A data folder that cannot be
+  // <the user's data folder>/<userDataSuffix> plus the runtime suffix, used
+  // by this host alone. A data folder that cannot be
   // used is replaced by a recovery folder on a further attempt, up to
   // maxAttempts. Gives the status text, or the failure; a window closed
   // meanwhile fails with kAborted. Runs the main loop while it waits, so
@@ -193,9 +193,8 @@ class WebViewHost {
 };
 
 // The host on this system's web engine. Every request of its pages is
-// policed by the web-process extension in webExtensionFolder
-// (libtavrin-web-extension.so); without it there, Initialize fails: no page
-// may load unpoliced.
+// policed by the program's extension of the engine in webExtensionFolder;
+// without it there, Initialize fails: no page may load unpoliced.
 std::unique_ptr<WebViewHost> CreateWebViewHost(std::string webExtensionFolder);
 
 // The engine's network process refused a chain of host outside its pins (in

@@ -6,6 +6,7 @@
 
 #include "app/runtime_provisioning.h"
 #include "platform/display.h"
+#include "platform/linux/engine_check_linux.h"
 #include "platform/main_loop.h"
 
 int main(int argc, char** argv) {
@@ -18,11 +19,11 @@ int main(int argc, char** argv) {
   tavrin::platform::OpenGraphicalSession();
   tavrin::platform::MarkMainThread();
   const bool usable = tavrin::EnsureWebViewRuntime([&] {
-    tavrin::EngineCheckInput input = tavrin::EngineCheckInputOfThisProgram();
+    tavrin::platform::EngineCheckInput input = tavrin::platform::EngineCheckInputOfThisProgram();
     input.webExtensionFile = argv[1];
     input.tlsModuleFile = argv[2];
     input.engineHelperFolder = argv[3];
-    return input;
+    return tavrin::platform::MissingEngineParts(input);
   });
   std::printf("usable=%d\n", usable ? 1 : 0);
   return usable ? 0 : 1;

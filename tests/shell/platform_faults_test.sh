@@ -108,7 +108,7 @@ expect_box() { # pid limit text
 
 # tavrin hands the dialog to its helper and ends. Sets dialog (the helper's
 # window, its title matching the pattern) and args (the helper's arguments:
-# title, English text, Arabic text, code).
+# title, width, height, the code it keeps on the clipboard, the page).
 helper_dialog() { # pid limit title-pattern
   local pid="$1" limit="$2" dialog_pid
   wait_for_exit "$pid" "$limit"
@@ -123,8 +123,9 @@ expect_dialog() { # pid limit reason
   local reason="$3" decoded
   helper_dialog "$1" "$2" '^Link Error - '
   [[ "${args[1]}" == "Link Error - خطأ في الرابط" ]] || fail "dialog title: ${args[1]}"
-  [[ "${args[2]}" == "$link_error_english" ]] || fail "dialog text: ${args[2]}"
-  [[ "${args[3]}" == "$link_error_arabic" ]] || fail "dialog Arabic text: ${args[3]}"
+  [[ "${args[5]}" == *"<p>$link_error_english</p>"* ]] || fail "dialog text: ${args[5]}"
+  [[ "${args[5]}" == *"<p class='ar'>$link_error_arabic</p>"* ]] ||
+    fail "dialog Arabic text: ${args[5]}"
   decoded="$("$TAVRIN_DIAG_DECODE" "${args[4]}")" || fail "not a diagnostic code: ${args[4]}"
   grep -qx "  reason: $reason" <<<"$decoded" || fail "the code decodes to: $decoded"
   "$TAVRIN_CLOSE_WINDOW" "$dialog"

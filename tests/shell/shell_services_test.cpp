@@ -22,6 +22,8 @@
 #include <vector>
 
 #include "platform/instance_lock.h"
+#include "platform/linux/desktop_entry.h"
+#include "platform/linux/stop_request_fd.h"
 #include "platform/main_loop.h"
 #include "platform/scheme_registration.h"
 #include "platform/shutdown_hook.h"

@@ -12,14 +12,11 @@
 
 #include "platform/archive_unpack.h"
 #include "platform/linux/unique_fd.h"
+#include "platform/unique_handle.h"
 
 namespace tavrin::platform {
 
 namespace {
-
-struct ArchiveFree {
-  void operator()(archive* a) const { archive_read_free(a); }
-};
 
 Error Refused(const std::string& name, const char* why) {
   return MakeError(ErrorCode::kInvalidInput, "archive entry \"" + name + "\": " + why);
@@ -99,7 +96,7 @@ Result<void> UnpackTarGz(const std::string& archivePath, const std::string& dest
                          const UnpackLimits& limits) {
   UniqueFd root(open(destination.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (root.get() < 0) return Io(destination, errno);
-  std::unique_ptr<archive, ArchiveFree> reader(archive_read_new());
+  UniquePtr<archive, archive_read_free> reader(archive_read_new());
   if (!reader) return MakeError(ErrorCode::kInternal, "cannot create an archive reader");
   archive_read_support_filter_gzip(reader.get());
   archive_read_support_format_tar(reader.get());

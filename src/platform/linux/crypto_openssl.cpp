@@ -11,46 +11,26 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
-#include <memory>
 
 #include "common/codecs.h"
 #include "platform/block_padding.h"
 #include "platform/crypto.h"
 #include "platform/linux/unique_fd.h"
 #include "platform/signatures.h"
+#include "platform/unique_handle.h"
 
 namespace tavrin::platform {
 
 namespace {
 
-struct CipherFree {
-  void operator()(EVP_CIPHER* c) const { EVP_CIPHER_free(c); }
-};
-struct CipherCtxFree {
-  void operator()(EVP_CIPHER_CTX* c) const { EVP_CIPHER_CTX_free(c); }
-};
-struct MacFree {
-  void operator()(EVP_MAC* m) const { EVP_MAC_free(m); }
-};
-struct MacCtxFree {
-  void operator()(EVP_MAC_CTX* c) const { EVP_MAC_CTX_free(c); }
-};
-using CipherPtr = std::unique_ptr<EVP_CIPHER, CipherFree>;
-using CipherCtxPtr = std::unique_ptr<EVP_CIPHER_CTX, CipherCtxFree>;
-using MacPtr = std::unique_ptr<EVP_MAC, MacFree>;
-using MacCtxPtr = std::unique_ptr<EVP_MAC_CTX, MacCtxFree>;
-struct PkeyFree {
-  void operator()(EVP_PKEY* k) const { EVP_PKEY_free(k); }
-};
-struct MdCtxFree {
-  void operator()(EVP_MD_CTX* c) const { EVP_MD_CTX_free(c); }
-};
-struct BioFree {
-  void operator()(BIO* b) const { BIO_free(b); }
-};
-using PkeyPtr = std::unique_ptr<EVP_PKEY, PkeyFree>;
-using MdCtxPtr = std::unique_ptr<EVP_MD_CTX, MdCtxFree>;
-using BioPtr = std::unique_ptr<BIO, BioFree>;
+using CipherPtr = UniquePtr<EVP_CIPHER, EVP_CIPHER_free>;
+using CipherCtxPtr = UniquePtr<EVP_CIPHER_CTX, EVP_CIPHER_CTX_free>;
+using MacPtr = UniquePtr<EVP_MAC, EVP_MAC_free>;
+using MacCtxPtr = UniquePtr<EVP_MAC_CTX, EVP_MAC_CTX_free>;
+using PkeyPtr = UniquePtr<EVP_PKEY, EVP_PKEY_free>;
+using MdCtxPtr = UniquePtr<EVP_MD_CTX, EVP_MD_CTX_free>;
+using BioPtr = UniquePtr<BIO, BIO_free>;
+using X509Ptr = UniquePtr<X509, X509_free>;
 
 const char* CipherNameForKey(std::size_t key_size) {
   switch (key_size) {
@@ -194,8 +174,7 @@ std::string PinOfPublicKeyInfo(std::string_view publicKeyInfoDer) {
 
 std::string SpkiPinOfCertificate(std::string_view certificateDer) {
   const auto* in = reinterpret_cast<const unsigned char*>(certificateDer.data());
-  std::unique_ptr<X509, decltype(&X509_free)> cert(
-      d2i_X509(nullptr, &in, static_cast<long>(certificateDer.size())), &X509_free);
+  const X509Ptr cert(d2i_X509(nullptr, &in, static_cast<long>(certificateDer.size())));
   if (!cert) return {};
   unsigned char* der = nullptr;
   const int length = i2d_X509_PUBKEY(X509_get_X509_PUBKEY(cert.get()), &der);

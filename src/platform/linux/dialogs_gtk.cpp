@@ -9,6 +9,7 @@
 
 #include "platform/dialogs.h"
 #include "platform/display.h"
+#include "platform/linux/gobject_ptr.h"
 #include "platform/main_loop.h"
 #include "platform/stop_signals.h"
 
@@ -108,9 +109,8 @@ MessageAnswer ShowOnMainThread(const MessageBoxOptions& options) {
   GtkWindow* window = GTK_WINDOW(dialog);
   // A group of its own: its modal grab must not swallow the close of the
   // program's main window, which ends the program and dismisses the box.
-  GtkWindowGroup* group = gtk_window_group_new();
-  gtk_window_group_add_window(group, window);
-  g_object_unref(group);
+  const GObjectPtr<GtkWindowGroup> group(gtk_window_group_new());
+  gtk_window_group_add_window(group.get(), window);
   gtk_window_set_title(window, options.title.c_str());
   gtk_window_set_position(window, GTK_WIN_POS_CENTER);
   gtk_window_set_keep_above(window, TRUE);

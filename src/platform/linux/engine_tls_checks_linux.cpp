@@ -14,9 +14,9 @@
 #include <optional>
 #include <thread>
 
-#include "common/install_layout.h"
 #include "platform/engine_tls_checks.h"
 #include "platform/linux/engine_tls_protocol.h"
+#include "platform/linux/install_layout_linux.h"
 #include "platform/linux/unique_fd.h"
 
 namespace tavrin::platform {

@@ -5,22 +5,15 @@
 
 #include <cerrno>
 #include <cstring>
-#include <memory>
 #include <mutex>
 
 #include "platform/file_download.h"
+#include "platform/linux/curl_handles.h"
 #include "platform/linux/unique_fd.h"
 
 namespace tavrin::platform {
 
 namespace {
-
-struct CurlFree {
-  void operator()(CURL* c) const { curl_easy_cleanup(c); }
-};
-struct SlistFree {
-  void operator()(curl_slist* l) const { curl_slist_free_all(l); }
-};
 
 struct Sink {
   int fd = -1;
@@ -65,10 +58,10 @@ Result<std::uint64_t> DownloadToFile(const FileDownloadRequest& request, const s
   if (file.get() < 0) {
     return MakeError(ErrorCode::kIo, "cannot create " + path + ": " + std::strerror(errno));
   }
-  std::unique_ptr<CURL, CurlFree> curl(curl_easy_init());
+  CurlPtr curl(curl_easy_init());
   if (!curl) return MakeError(ErrorCode::kInternal, "cannot create a download handle");
 
-  std::unique_ptr<curl_slist, SlistFree> headers;
+  SlistPtr headers;
   for (const auto& [name, value] : request.headers) {
     const std::string line = name + ": " + value;
     curl_slist* grown = curl_slist_append(headers.get(), line.c_str());

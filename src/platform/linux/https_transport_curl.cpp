@@ -13,8 +13,10 @@
 #include "common/text.h"
 #include "platform/crypto.h"
 #include "platform/https_transport.h"
+#include "platform/linux/curl_handles.h"
 #include "platform/linux/parsed_url_curl.h"
 #include "platform/stop_signals.h"
+#include "platform/unique_handle.h"
 
 namespace tavrin::platform {
 
@@ -24,15 +26,6 @@ void GlobalInitOnce() {
   static std::once_flag once;
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
-
-struct CurlFree {
-  void operator()(CURL* c) const { curl_easy_cleanup(c); }
-};
-struct SlistFree {
-  void operator()(curl_slist* l) const { curl_slist_free_all(l); }
-};
-using CurlPtr = std::unique_ptr<CURL, CurlFree>;
-using SlistPtr = std::unique_ptr<curl_slist, SlistFree>;
 
 // Empty when the key cannot be encoded (such a certificate is skipped).
 std::string SpkiPin(X509* cert) {
@@ -49,15 +42,15 @@ std::string SpkiPin(X509* cert) {
 // every connection would cost more than the exchange itself.
 X509_STORE* LoadTrustStore() {
   GlobalInitOnce();
-  X509_STORE* loaded = X509_STORE_new();
-  if (loaded == nullptr) return loaded;
+  UniquePtr<X509_STORE, X509_STORE_free> loaded(X509_STORE_new());
+  if (!loaded) return nullptr;
   const char* bundle = std::getenv("SSL_CERT_FILE");
   if (bundle == nullptr) bundle = "/etc/ssl/certs/ca-certificates.crt";
-  if (X509_STORE_load_file(loaded, bundle) != 1 && X509_STORE_set_default_paths(loaded) != 1) {
-    X509_STORE_free(loaded);
+  if (X509_STORE_load_file(loaded.get(), bundle) != 1 &&
+      X509_STORE_set_default_paths(loaded.get()) != 1) {
     return nullptr;
   }
-  return loaded;
+  return loaded.release();
 }
 
 // The parse runs on a thread of its own from the first call on, so that a
@@ -400,12 +393,12 @@ void PrepareHttps() {
 
 std::vector<std::string> PinsOfPemChain(const std::string& pem_path) {
   std::vector<std::string> pins;
-  std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(pem_path.c_str(), "r"), &std::fclose);
+  const UniquePtr<FILE, std::fclose> file(std::fopen(pem_path.c_str(), "r"));
   if (!file) return pins;
-  while (X509* cert = PEM_read_X509(file.get(), nullptr, nullptr, nullptr)) {
-    std::string pin = SpkiPin(cert);
+  while (
+      const UniquePtr<X509, X509_free> cert{PEM_read_X509(file.get(), nullptr, nullptr, nullptr)}) {
+    std::string pin = SpkiPin(cert.get());
     if (!pin.empty()) pins.push_back(std::move(pin));
-    X509_free(cert);
   }
   return pins;
 }

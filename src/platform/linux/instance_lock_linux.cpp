@@ -1,3 +1,6 @@
+// Lock files held with flock, in $XDG_RUNTIME_DIR when it names a private
+// folder (ours, closed to others), else in a private per-user folder under
+// /tmp.
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -6,8 +9,11 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <utility>
 
 #include "platform/instance_lock.h"
+#include "platform/linux/unique_fd.h"
 
 namespace tavrin::platform {
 
@@ -32,6 +38,16 @@ bool EnsurePrivateFolder(const std::string& path) {
   return S_ISDIR(info.st_mode) && info.st_uid == geteuid() && (info.st_mode & 0077) == 0;
 }
 
+// The lock file, held with flock while it is open.
+class LockedFile final : public InstanceLock {
+ public:
+  explicit LockedFile(UniqueFd fd) : fd_(std::move(fd)) {}
+  ~LockedFile() override { flock(fd_.get(), LOCK_UN); }
+
+ private:
+  UniqueFd fd_;
+};
+
 }  // namespace
 
 std::string InstanceLockFolder() {
@@ -50,21 +66,15 @@ Result<std::unique_ptr<InstanceLock>> InstanceLock::Acquire(const std::string& n
   if (folder.empty()) return MakeError(ErrorCode::kIo, "no private folder for lock files");
   const std::string path = folder + "/" + name;
   // Close-on-exec: a program started later must not inherit the lock.
-  const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return MakeError(ErrorCode::kIo, "cannot open " + path + ": " + std::strerror(errno));
-  while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+  UniqueFd fd(open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+  if (!fd) return MakeError(ErrorCode::kIo, "cannot open " + path + ": " + std::strerror(errno));
+  while (flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
     if (errno == EINTR) continue;
     const int error = errno;
-    close(fd);
     if (error == EWOULDBLOCK) return MakeError(ErrorCode::kInUse, path + " is held");
     return MakeError(ErrorCode::kIo, "cannot lock " + path + ": " + std::strerror(error));
   }
-  return std::unique_ptr<InstanceLock>(new InstanceLock(fd));
-}
-
-InstanceLock::~InstanceLock() {
-  flock(fd_, LOCK_UN);
-  close(fd_);
+  return std::unique_ptr<InstanceLock>(std::make_unique<LockedFile>(std::move(fd)));
 }
 
 }  // namespace tavrin::platform

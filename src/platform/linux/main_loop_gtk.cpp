@@ -7,6 +7,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/linux/stop_request_fd.h"
 #include "platform/main_loop.h"
 #include "platform/stop_signals.h"
 

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "common/install_layout.h"
+#include "platform/linux/install_layout_linux.h"
 #include "platform/module_path.h"
 
 namespace tavrin::platform {

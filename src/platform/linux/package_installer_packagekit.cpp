@@ -1,5 +1,12 @@
+// The engine's distribution package, installed through the desktop's
+// software installer (PackageKit's session service on the session bus), or
+// with apt-get in a terminal.
 #include <gio/gio.h>
 
+#include <string>
+#include <vector>
+
+#include "platform/linux/gobject_ptr.h"
 #include "platform/package_installer.h"
 
 namespace tavrin::platform {
@@ -11,6 +18,8 @@ constexpr char kObject[] = "/org/freedesktop/PackageKit";
 // The installer asks the user itself, with its own defaults.
 constexpr char kInteraction[] = "";
 constexpr char kDesktopId[] = "corvela.desktop";
+// The package that installs the engine with its helper programs.
+constexpr char kEnginePackage[] = "libwebkit2gtk-4.1-0";
 
 bool IsNoInstaller(const GError* error) {
   return g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_SERVICE_UNKNOWN) ||
@@ -64,16 +73,18 @@ bool BusSays(GDBusConnection* bus, const char* method, GVariant* arguments,
 
 }  // namespace
 
-bool DesktopPackageInstallerAvailable() {
-  GDBusConnection* bus = SessionBus(nullptr);
-  if (bus == nullptr) return false;
+bool EngineInstallerAvailable() {
+  const GObjectPtr<GDBusConnection> bus(SessionBus(nullptr));
+  if (!bus) return false;
   bool available = false;
   GVariant* reply = nullptr;
-  if (BusSays(bus, "NameHasOwner", g_variant_new("(s)", kService), G_VARIANT_TYPE("(b)"), &reply)) {
+  if (BusSays(bus.get(), "NameHasOwner", g_variant_new("(s)", kService), G_VARIANT_TYPE("(b)"),
+              &reply)) {
     g_variant_get(reply, "(b)", &available);
     g_variant_unref(reply);
   }
-  if (!available && BusSays(bus, "ListActivatableNames", nullptr, G_VARIANT_TYPE("(as)"), &reply)) {
+  if (!available &&
+      BusSays(bus.get(), "ListActivatableNames", nullptr, G_VARIANT_TYPE("(as)"), &reply)) {
     GVariantIter* names = nullptr;
     const gchar* name = nullptr;
     g_variant_get(reply, "(as)", &names);
@@ -83,21 +94,19 @@ bool DesktopPackageInstallerAvailable() {
     g_variant_iter_free(names);
     g_variant_unref(reply);
   }
-  g_object_unref(bus);
   return available;
 }
 
-Result<void> InstallPackagesThroughDesktop(const std::vector<std::string>& packages) {
+Result<void> InstallEngineThroughInstaller() {
   GError* error = nullptr;
-  GDBusConnection* bus = SessionBus(&error);
-  if (bus == nullptr) {
+  const GObjectPtr<GDBusConnection> bus(SessionBus(&error));
+  if (!bus) {
     Error failure = MakeError(ErrorCode::kUnavailable, std::string("no session bus: ") +
                                                            (error ? error->message : "unknown"));
     g_clear_error(&error);
     return failure;
   }
-  GVariant* reply = CallInstall(bus, packages, &error);
-  g_object_unref(bus);
+  GVariant* reply = CallInstall(bus.get(), {kEnginePackage}, &error);
   if (reply != nullptr) {
     g_variant_unref(reply);
     return Ok();
@@ -110,10 +119,8 @@ Result<void> InstallPackagesThroughDesktop(const std::vector<std::string>& packa
   return failure;
 }
 
-std::string PackageInstallCommand(const std::vector<std::string>& packages) {
-  std::string command = "sudo apt-get install";
-  for (const std::string& name : packages) command += " " + name;
-  return command;
+std::string EngineInstallCommand() {
+  return std::string("sudo apt-get install ") + kEnginePackage;
 }
 
 }  // namespace tavrin::platform

@@ -1,5 +1,7 @@
 #include "platform/linux/printer_dialog_gtk.h"
 
+#include "platform/linux/gobject_ptr.h"
+
 namespace tavrin::platform {
 
 namespace {
@@ -206,7 +208,8 @@ std::string RunPrinterDialog(GtkWindow* parent, const std::vector<PrinterInfo>& 
   DialogState state;
   state.printers = &printers;
 
-  GtkCssProvider* css = gtk_css_provider_new();
+  const GObjectPtr<GtkCssProvider> owned_css(gtk_css_provider_new());
+  GtkCssProvider* css = owned_css.get();
   gtk_css_provider_load_from_data(css, kStyle, -1, nullptr);
   GdkScreen* screen = parent != nullptr ? gtk_window_get_screen(parent) : gdk_screen_get_default();
   gtk_style_context_add_provider_for_screen(screen, GTK_STYLE_PROVIDER(css),
@@ -224,9 +227,8 @@ std::string RunPrinterDialog(GtkWindow* parent, const std::vector<PrinterInfo>& 
   // A group of its own (after the parent's, which a transient window joins):
   // the modal grab then holds only the dialog, and the window's close button
   // still reaches the window instead of being swallowed by the grab.
-  GtkWindowGroup* group = gtk_window_group_new();
-  gtk_window_group_add_window(group, GTK_WINDOW(dialog));
-  g_object_unref(group);
+  const GObjectPtr<GtkWindowGroup> group(gtk_window_group_new());
+  gtk_window_group_add_window(group.get(), GTK_WINDOW(dialog));
   gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
   gtk_window_set_resizable(GTK_WINDOW(dialog), FALSE);
   gtk_window_set_skip_taskbar_hint(GTK_WINDOW(dialog), TRUE);
@@ -306,13 +308,11 @@ std::string RunPrinterDialog(GtkWindow* parent, const std::vector<PrinterInfo>& 
   // longer keeps it away.
   const ParentContentBlocked blocked(parent);
   // Ours until destroyed below, also when the window took it along.
-  g_object_ref(dialog);
+  const GObjectPtr<GtkWidget> held(GTK_WIDGET(g_object_ref(dialog)));
   const int response = gtk_dialog_run(GTK_DIALOG(dialog));
   std::string chosen = response == GTK_RESPONSE_ACCEPT ? state.chosen : std::string();
   gtk_widget_destroy(dialog);
-  g_object_unref(dialog);
   gtk_style_context_remove_provider_for_screen(screen, GTK_STYLE_PROVIDER(css));
-  g_object_unref(css);
   return chosen;
 }
 

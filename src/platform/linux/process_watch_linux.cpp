@@ -7,7 +7,9 @@
 #include <cerrno>
 #include <fstream>
 #include <string>
+#include <utility>
 
+#include "platform/linux/unique_fd.h"
 #include "platform/process_watch.h"
 
 namespace tavrin::platform {
@@ -25,21 +27,25 @@ bool IsZombie(long pid) {
 
 }  // namespace
 
+// A pidfd of the process.
+struct ProcessWatch::Handle {
+  UniqueFd fd;
+};
+
 ProcessWatch::ProcessWatch(long pid) : pid_(pid) {
   if (pid_ <= 0) return;
-  fd_ = static_cast<int>(syscall(SYS_pidfd_open, static_cast<pid_t>(pid_), 0));
-  gone_ = fd_ < 0 && errno == ESRCH;
+  UniqueFd fd(static_cast<int>(syscall(SYS_pidfd_open, static_cast<pid_t>(pid_), 0)));
+  gone_ = !fd && errno == ESRCH;
+  if (fd) handle_ = std::make_unique<Handle>(Handle{std::move(fd)});
 }
 
-ProcessWatch::~ProcessWatch() {
-  if (fd_ >= 0) close(fd_);
-}
+ProcessWatch::~ProcessWatch() = default;
 
 bool ProcessWatch::Running() const {
   if (pid_ <= 0 || gone_) return false;
-  if (fd_ >= 0) {
+  if (handle_) {
     // The descriptor becomes readable once the process has ended.
-    pollfd entry{fd_, POLLIN, 0};
+    pollfd entry{handle_->fd.get(), POLLIN, 0};
     int ready;
     do {
       ready = poll(&entry, 1, 0);

@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "platform/display.h"
+#include "platform/linux/gobject_ptr.h"
 #include "platform/progress_window.h"
 
 namespace tavrin::platform {
@@ -29,7 +30,8 @@ constexpr int kLabelWidth = 400;
 // a wrapping label would ask its fixed-position parent for the height it
 // needs at its narrowest, and grow the window.
 void SetWrappedText(GtkWidget* label, const std::string& text) {
-  PangoLayout* layout = gtk_widget_create_pango_layout(label, text.c_str());
+  const GObjectPtr<PangoLayout> owned(gtk_widget_create_pango_layout(label, text.c_str()));
+  PangoLayout* layout = owned.get();
   pango_layout_set_width(layout, kLabelWidth * PANGO_SCALE);
   pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
   std::string wrapped;
@@ -41,7 +43,6 @@ void SetWrappedText(GtkWidget* label, const std::string& text) {
     if (!wrapped.empty()) wrapped += '\n';
     wrapped += part;
   }
-  g_object_unref(layout);
   gtk_label_set_text(GTK_LABEL(label), wrapped.c_str());
 }
 
@@ -73,16 +74,17 @@ struct ProgressWindow::Widgets {
   GtkWidget* status = nullptr;
   GtkWidget* bar = nullptr;
   guint pulse = 0;
-  GtkCssProvider* style = nullptr;
+  GObjectPtr<GtkCssProvider> style;
 };
 
 ProgressWindow::ProgressWindow(const std::string& title, const std::string& status)
     : widgets_(std::make_unique<Widgets>()) {
   if (!HasGraphicalSession()) return;
   Widgets& w = *widgets_;
-  w.style = gtk_css_provider_new();
-  gtk_css_provider_load_from_data(w.style, kStyle, -1, nullptr);
-  gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(w.style),
+  w.style.reset(gtk_css_provider_new());
+  gtk_css_provider_load_from_data(w.style.get(), kStyle, -1, nullptr);
+  gtk_style_context_add_provider_for_screen(gdk_screen_get_default(),
+                                            GTK_STYLE_PROVIDER(w.style.get()),
                                             GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 
   w.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
@@ -162,9 +164,8 @@ void ProgressWindow::Close() {
   w.status = nullptr;
   w.bar = nullptr;
   gtk_style_context_remove_provider_for_screen(gdk_screen_get_default(),
-                                               GTK_STYLE_PROVIDER(w.style));
-  g_object_unref(w.style);
-  w.style = nullptr;
+                                               GTK_STYLE_PROVIDER(w.style.get()));
+  w.style.reset();
   while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
 }
 

@@ -2,6 +2,7 @@
 #include <memory>
 
 #include "common/text.h"
+#include "platform/linux/curl_handles.h"
 #include "platform/linux/parsed_url_curl.h"
 #include "platform/request_url.h"
 
@@ -9,18 +10,13 @@ namespace tavrin::platform {
 
 namespace {
 
-struct CurlText {
-  char* text = nullptr;
-  ~CurlText() { curl_free(text); }
-};
-
 // The part, or nothing when the URL has none.
 std::optional<std::string> Part(CURLU* url, CURLUPart part, unsigned flags = 0) {
-  CurlText value;
-  if (curl_url_get(url, part, &value.text, flags) != CURLUE_OK || value.text == nullptr) {
-    return std::nullopt;
-  }
-  return std::string(value.text);
+  char* text = nullptr;
+  const CURLUcode code = curl_url_get(url, part, &text, flags);
+  const UniquePtr<char, curl_free> owned(text);
+  if (code != CURLUE_OK || !owned) return std::nullopt;
+  return std::string(owned.get());
 }
 
 bool HasControlCharacter(std::string_view text) {
@@ -37,7 +33,7 @@ std::optional<RequestUrl> RequestUrl::Parse(std::string_view text) {
   // A NUL would end the text early for libcurl, and other control characters
   // are read differently by different URL readers.
   if (HasControlCharacter(text)) return std::nullopt;
-  std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> owner(curl_url(), &curl_url_cleanup);
+  CurlUrlPtr owner(curl_url());
   if (owner == nullptr) return std::nullopt;
   auto handle = std::make_shared<ParsedUrlHandle>(owner.get());
   CURLU* const raw = owner.release();
@@ -77,8 +73,7 @@ std::optional<RequestUrl> RequestUrl::Parse(std::string_view text) {
 RequestUrl RequestUrl::Root() const {
   RequestUrl root = *this;
   root.target_ = "/";
-  std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> owner(
-      handle_ ? curl_url_dup(handle_->url) : nullptr, &curl_url_cleanup);
+  CurlUrlPtr owner(handle_ ? curl_url_dup(handle_->url) : nullptr);
   if (owner == nullptr) {
     root.handle_.reset();  // the transport refuses a URL without a handle
     return root;

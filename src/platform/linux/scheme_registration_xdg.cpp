@@ -7,6 +7,7 @@
 #include <optional>
 #include <sstream>
 
+#include "platform/linux/desktop_entry.h"
 #include "platform/process_launch.h"
 #include "platform/scheme_registration.h"
 

@@ -1,6 +1,7 @@
 #include <gtk/gtk.h>
 
 #include "platform/display.h"
+#include "platform/linux/gobject_ptr.h"
 #include "platform/splash.h"
 
 namespace tavrin::platform {
@@ -52,9 +53,9 @@ gboolean StartDrag(GtkWidget* widget, GdkEventButton* event, gpointer) {
 void SetBusyCursor(GtkWidget* widget, gpointer) {
   GdkWindow* window = gtk_widget_get_window(widget);
   if (window == nullptr) return;
-  GdkCursor* cursor = gdk_cursor_new_from_name(gdk_window_get_display(window), "progress");
-  gdk_window_set_cursor(window, cursor);
-  if (cursor != nullptr) g_object_unref(cursor);
+  const GObjectPtr<GdkCursor> cursor(
+      gdk_cursor_new_from_name(gdk_window_get_display(window), "progress"));
+  gdk_window_set_cursor(window, cursor.get());
 }
 
 void ForgetSplash(GtkWidget*, gpointer) {
@@ -77,22 +78,17 @@ bool ShowSplash(const std::string& imagePath, int maxWidth, int maxHeight) {
   if (g_splash.window != nullptr) return true;
   if (!HasGraphicalSession()) return false;
 
-  GdkPixbuf* image = gdk_pixbuf_new_from_file(imagePath.c_str(), nullptr);
-  if (image == nullptr) return false;
-  const int image_width = gdk_pixbuf_get_width(image);
-  const int image_height = gdk_pixbuf_get_height(image);
+  GObjectPtr<GdkPixbuf> image(gdk_pixbuf_new_from_file(imagePath.c_str(), nullptr));
+  if (!image) return false;
+  const int image_width = gdk_pixbuf_get_width(image.get());
+  const int image_height = gdk_pixbuf_get_height(image.get());
   const GdkRectangle screen = PrimaryScreenArea();
   const SplashSize size =
       FitSplash(image_width, image_height, maxWidth, maxHeight, screen.width, screen.height);
-  if (size.width == 0 || size.height == 0) {
-    g_object_unref(image);
-    return false;
-  }
+  if (size.width == 0 || size.height == 0) return false;
   if (size.width != image_width || size.height != image_height) {
-    GdkPixbuf* scaled = gdk_pixbuf_scale_simple(image, size.width, size.height, GDK_INTERP_HYPER);
-    g_object_unref(image);
-    if (scaled == nullptr) return false;
-    image = scaled;
+    image.reset(gdk_pixbuf_scale_simple(image.get(), size.width, size.height, GDK_INTERP_HYPER));
+    if (!image) return false;
   }
 
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
@@ -121,7 +117,7 @@ bool ShowSplash(const std::string& imagePath, int maxWidth, int maxHeight) {
   g_signal_connect(window, "destroy", G_CALLBACK(ForgetSplash), nullptr);
 
   g_splash.window = window;
-  g_splash.image = image;
+  g_splash.image = image.release();
   gtk_widget_show(window);
   g_splash.timer = g_timeout_add(kSplashLifetimeMs, SplashTimeUp, nullptr);
   return true;

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <csignal>
 
+#include "platform/linux/stop_request_fd.h"
 #include "platform/stop_signals.h"
 
 namespace tavrin::platform {

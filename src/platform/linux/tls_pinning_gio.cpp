@@ -17,11 +17,13 @@
 
 #include "platform/crypto.h"
 #include "platform/linux/engine_tls_protocol.h"
+#include "platform/linux/gobject_ptr.h"
 #include "platform/linux/unique_fd.h"
 
 namespace {
 
 namespace engine_tls = tavrin::platform::engine_tls;
+using tavrin::platform::GObjectPtr;
 using tavrin::platform::UniqueFd;
 
 // Long enough for a busy program, short enough that a dead one does not
@@ -92,20 +94,19 @@ std::string PinOf(GTlsCertificate* certificate) {
 std::vector<std::string> ChainPins(GTlsDatabase* database, GTlsCertificate* chain,
                                    GTlsInteraction* interaction, GCancellable* cancellable) {
   std::vector<std::string> pins;
-  g_autoptr(GTlsCertificate) certificate = G_TLS_CERTIFICATE(g_object_ref(chain));
-  for (int i = 0; certificate != nullptr && i < kMaxChainLength; ++i) {
-    if (std::string pin = PinOf(certificate); !pin.empty()) pins.push_back(std::move(pin));
-    GTlsCertificate* issuer = g_tls_certificate_get_issuer(certificate);
-    GTlsCertificate* next = nullptr;
-    if (issuer != nullptr) {
-      next = G_TLS_CERTIFICATE(g_object_ref(issuer));
+  GObjectPtr<GTlsCertificate> certificate(G_TLS_CERTIFICATE(g_object_ref(chain)));
+  for (int i = 0; certificate && i < kMaxChainLength; ++i) {
+    if (std::string pin = PinOf(certificate.get()); !pin.empty()) pins.push_back(std::move(pin));
+    GObjectPtr<GTlsCertificate> next;
+    if (GTlsCertificate* issuer = g_tls_certificate_get_issuer(certificate.get())) {
+      next.reset(G_TLS_CERTIFICATE(g_object_ref(issuer)));
     } else {
-      next = g_tls_database_lookup_certificate_issuer(
-          database, certificate, interaction, G_TLS_DATABASE_LOOKUP_NONE, cancellable, nullptr);
-      if (next != nullptr && g_tls_certificate_is_same(next, certificate)) g_clear_object(&next);
+      next.reset(g_tls_database_lookup_certificate_issuer(database, certificate.get(), interaction,
+                                                          G_TLS_DATABASE_LOOKUP_NONE, cancellable,
+                                                          nullptr));
+      if (next && g_tls_certificate_is_same(next.get(), certificate.get())) next.reset();
     }
-    g_object_unref(certificate);
-    certificate = next;
+    certificate = std::move(next);
   }
   return pins;
 }

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "platform/linux/gobject_ptr.h"
 #include "platform/linux/gtk/watermark_layer_gtk.h"
 #include "platform/linux/gtk/window_gtk.h"
 #include "platform/top_level_window.h"
@@ -16,7 +17,8 @@ gboolean PaintLoadingText(GtkWidget* widget, cairo_t* cr, gpointer) {
   cairo_set_source_rgb(cr, 0, 0, 0);
   cairo_paint(cr);
 
-  PangoLayout* layout = gtk_widget_create_pango_layout(widget, kLoadingText);
+  const GObjectPtr<PangoLayout> owned(gtk_widget_create_pango_layout(widget, kLoadingText));
+  PangoLayout* layout = owned.get();
   // One left-to-right line: the Arabic words first, then the English ones.
   pango_layout_set_auto_dir(layout, FALSE);
   PangoFontDescription* font = pango_font_description_from_string("Segoe UI, Noto Sans, Sans");
@@ -33,7 +35,6 @@ gboolean PaintLoadingText(GtkWidget* widget, cairo_t* cr, gpointer) {
   cairo_set_source_rgb(cr, 200 / 255.0, 200 / 255.0, 200 / 255.0);
   cairo_move_to(cr, (width - text_width) / 2.0, (height - text_height) / 2.0);
   pango_cairo_show_layout(cr, layout);
-  g_object_unref(layout);
   return TRUE;
 }
 

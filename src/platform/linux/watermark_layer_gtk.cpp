@@ -5,6 +5,8 @@
 #include <cmath>
 #include <string>
 
+#include "platform/linux/gobject_ptr.h"
+
 namespace tavrin::platform {
 
 namespace {
@@ -31,7 +33,8 @@ gboolean PaintWatermark(GtkWidget* widget, cairo_t* cr, gpointer) {
   // context so its glyphs are hinted as they are drawn.
   cairo_translate(cr, width / 2.0, height / 2.0);
   cairo_rotate(cr, kTurnDegrees * G_PI / 180.0);
-  PangoLayout* layout = pango_cairo_create_layout(cr);
+  const GObjectPtr<PangoLayout> owned(pango_cairo_create_layout(cr));
+  PangoLayout* layout = owned.get();
   // Left-to-right paragraphs whatever the first letter, as the page lays
   // out an Arabic name inside a Latin text.
   pango_layout_set_auto_dir(layout, FALSE);
@@ -55,7 +58,6 @@ gboolean PaintWatermark(GtkWidget* widget, cairo_t* cr, gpointer) {
   pango_cairo_show_layout(cr, layout);
   cairo_pop_group_to_source(cr);
   cairo_paint_with_alpha(cr, kOpacity);
-  g_object_unref(layout);
   return FALSE;
 }
 

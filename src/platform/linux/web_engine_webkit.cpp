@@ -1,3 +1,5 @@
+#include "platform/linux/web_engine_webkit.h"
+
 #include <dlfcn.h>
 #include <glib.h>
 #include <webkit2/webkit2.h>
@@ -53,8 +55,8 @@ std::vector<std::string> EngineHelperPrograms() {
   return {"WebKitWebProcess", "WebKitNetworkProcess"};
 }
 
-std::string EnginePackageName() {
-  return "libwebkit2gtk-4.1-0";
+std::string EngineName() {
+  return "WebKitGTK";
 }
 
 }  // namespace tavrin::platform

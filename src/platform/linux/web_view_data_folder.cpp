@@ -47,9 +47,9 @@ std::int32_t PrepareDataFolder(const std::string& folder, const char*& stage) {
   if (g_mkdir_with_parents(folder.c_str(), 0700) != 0) return FailureFromErrno(errno);
   stage = "UserDataFolderWriteTest";
   const std::string probe = folder + "/" + kWriteTestName;
-  const int fd = open(probe.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) return FailureFromErrno(errno);
-  close(fd);
+  if (!platform::UniqueFd(open(probe.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600))) {
+    return FailureFromErrno(errno);
+  }
   unlink(probe.c_str());
   return 0;
 }
@@ -57,20 +57,14 @@ std::int32_t PrepareDataFolder(const std::string& folder, const char*& stage) {
 std::int32_t FolderLock::Acquire(const std::string& folder) {
   Release();
   const std::string path = folder + "/" + kLockName;
-  fd_ = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (fd_ < 0) return FailureFromErrno(errno);
-  if (flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+  fd_.reset(open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+  if (!fd_) return FailureFromErrno(errno);
+  if (flock(fd_.get(), LOCK_EX | LOCK_NB) != 0) {
     const int error = errno;
     Release();
     return FailureFromErrno(error);
   }
   return 0;
-}
-
-void FolderLock::Release() {
-  if (fd_ < 0) return;
-  close(fd_);
-  fd_ = -1;
 }
 
 }  // namespace tavrin::WebView::webkit

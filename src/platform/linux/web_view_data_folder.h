@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/linux/unique_fd.h"
+
 namespace tavrin::WebView::webkit {
 
 // $XDG_DATA_HOME (default ~/.local/share) / userDataSuffix plus the runtime
@@ -32,17 +34,12 @@ std::int32_t PrepareDataFolder(const std::string& folder, const char*& stage);
 // Held while a host uses its folder.
 class FolderLock {
  public:
-  FolderLock() = default;
-  ~FolderLock() { Release(); }
-  FolderLock(const FolderLock&) = delete;
-  FolderLock& operator=(const FolderLock&) = delete;
-
   // 0, or the failure code (another host holds the folder: EWOULDBLOCK).
   std::int32_t Acquire(const std::string& folder);
-  void Release();
+  void Release() { fd_.reset(); }
 
  private:
-  int fd_ = -1;
+  platform::UniqueFd fd_;
 };
 
 }  // namespace tavrin::WebView::webkit

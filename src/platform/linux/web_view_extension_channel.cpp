@@ -3,7 +3,7 @@
 // to the requests the extension refused.
 #include <optional>
 
-#include "common/install_layout.h"
+#include "platform/linux/install_layout_linux.h"
 #include "platform/linux/web_extension_protocol.h"
 #include "platform/linux/web_view_webkit.h"
 

@@ -9,6 +9,8 @@
 
 namespace tavrin::WebView {
 
+// A host's container is a GtkContainer; a GtkOverlay gets the view as an
+// overlay child.
 inline NativeContainer* AsNativeContainer(GtkContainer* container) {
   return reinterpret_cast<NativeContainer*>(container);
 }

@@ -4,6 +4,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <utility>
 #include <vector>
 
 #include "platform/linux/web_view_webkit.h"
@@ -15,21 +16,21 @@ void WaitForProcesses(const std::set<pid_t>& pids, unsigned timeoutMs) {
     GMainLoop* loop;
     int remaining = 0;
   } wait{g_main_loop_new(nullptr, FALSE)};
-  std::vector<int> fds;
+  std::vector<platform::UniqueFd> fds;
   std::vector<guint> sources;
   for (const pid_t pid : pids) {
-    const int fd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
-    if (fd < 0) continue;  // already gone
-    fds.push_back(fd);
+    platform::UniqueFd fd(static_cast<int>(syscall(SYS_pidfd_open, pid, 0)));
+    if (!fd) continue;  // already gone
     ++wait.remaining;
     sources.push_back(g_unix_fd_add(
-        fd, G_IO_IN,
+        fd.get(), G_IO_IN,
         [](gint /*fd*/, GIOCondition /*condition*/, gpointer data) -> gboolean {
           auto* w = static_cast<Wait*>(data);
           if (--w->remaining == 0) g_main_loop_quit(w->loop);
           return G_SOURCE_REMOVE;
         },
         &wait));
+    fds.push_back(std::move(fd));
   }
   if (wait.remaining > 0 && timeoutMs > 0) {
     const guint timer = g_timeout_add(
@@ -51,7 +52,6 @@ void WaitForProcesses(const std::set<pid_t>& pids, unsigned timeoutMs) {
       g_source_destroy(source);
     }
   }
-  for (const int fd : fds) close(fd);
   g_main_loop_unref(wait.loop);
 }
 

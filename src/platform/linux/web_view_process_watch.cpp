@@ -10,8 +10,10 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <utility>
 
 #include "platform/linux/web_view_webkit.h"
+#include "platform/unique_handle.h"
 
 namespace tavrin::WebView::webkit {
 
@@ -22,11 +24,11 @@ constexpr char kNetworkProcessName[] = "WebKitNetworkPr";
 
 // A child of this process with that name; 0 when none runs.
 pid_t FindNetworkProcess() {
-  DIR* proc = opendir("/proc");
-  if (proc == nullptr) return 0;
+  const platform::UniquePtr<DIR, closedir> proc(opendir("/proc"));
+  if (!proc) return 0;
   const pid_t self = getpid();
   pid_t found = 0;
-  while (const dirent* entry = readdir(proc)) {
+  while (const dirent* entry = readdir(proc.get())) {
     const std::string name = entry->d_name;
     if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
     std::ifstream stat("/proc/" + name + "/stat");
@@ -44,14 +46,12 @@ pid_t FindNetworkProcess() {
     found = static_cast<pid_t>(std::stol(name));
     break;
   }
-  closedir(proc);
   return found;
 }
 
 gboolean OnNetworkProcessEnded(gint /*fd*/, GIOCondition /*condition*/, gpointer data) {
   auto* state = static_cast<HostState*>(data);
-  close(state->networkProcessFd);
-  state->networkProcessFd = -1;
+  state->networkProcessFd.reset();
   state->networkProcessWatch = 0;
   if (!state->host.Closed() && state->view != nullptr && !state->host.Initializing()) {
     state->Later([](HostState& later) {
@@ -67,17 +67,16 @@ void WatchNetworkProcess(HostState& state) {
   if (state.networkProcessWatch != 0 || state.host.Closed()) return;
   const pid_t pid = FindNetworkProcess();
   if (pid == 0) return;  // not started yet: the engine starts it with a load
-  const int fd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
-  if (fd < 0) return;
-  state.networkProcessFd = fd;
-  state.networkProcessWatch = g_unix_fd_add(fd, G_IO_IN, OnNetworkProcessEnded, &state);
+  platform::UniqueFd fd(static_cast<int>(syscall(SYS_pidfd_open, pid, 0)));
+  if (!fd) return;
+  state.networkProcessWatch = g_unix_fd_add(fd.get(), G_IO_IN, OnNetworkProcessEnded, &state);
+  state.networkProcessFd = std::move(fd);
 }
 
 void StopWatchingNetworkProcess(HostState& state) {
   if (state.networkProcessWatch != 0) g_source_remove(state.networkProcessWatch);
-  if (state.networkProcessFd >= 0) close(state.networkProcessFd);
   state.networkProcessWatch = 0;
-  state.networkProcessFd = -1;
+  state.networkProcessFd.reset();
 }
 
 }  // namespace tavrin::WebView::webkit

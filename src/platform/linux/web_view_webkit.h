@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/linux/unique_fd.h"
 #include "platform/linux/web_view_data_folder.h"
 #include "platform/web_view_host_base.h"
 
@@ -55,7 +56,7 @@ struct HostState {
   std::string startedUri;
   // The engine's network process while it runs: its pidfd and main-loop
   // watch.
-  int networkProcessFd = -1;
+  platform::UniqueFd networkProcessFd;
   guint networkProcessWatch = 0;
 
   // The main frame's current load.

@@ -1,23 +1,25 @@
-// tavrin-dialog: the diagnostic dialog of the player, as a program of its own
-// so that it stays open (and keeps the code on the clipboard) after the player
-// has exited.
-//   tavrin-dialog TITLE ENGLISH-MESSAGE ARABIC-MESSAGE CODE
-// Shows the dialog page in a 700 x 580 window centred on the screen and exits
-// when the window is closed (by the window manager or the page's Close
-// button).
+// tavrin-dialog: a dialog page of the program's (platform/html_dialog.h), as
+// a program of its own so that it stays open (and keeps a text on the
+// clipboard) after the program that started it has exited.
+//   tavrin-dialog TITLE WIDTH HEIGHT CLIPBOARD-TEXT PAGE
+// Shows the page in a WIDTH x HEIGHT window centred on the screen and exits
+// when the window is closed (by the window manager or by the page, as its
+// Close button does).
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <charconv>
 #include <cstdio>
+#include <optional>
 #include <string>
+#include <string_view>
 
-#include "diag/diagnostic_page.h"
+#include "platform/linux/gobject_ptr.h"
 
 namespace {
 
-constexpr int kWidth = 700;
-constexpr int kHeight = 580;
 constexpr char kPageBase[] = "about:blank";
+constexpr int kLargestSide = 16384;
 
 // The page is all there is: no link, form or script may take the view
 // elsewhere or open another window.
@@ -46,11 +48,24 @@ void QuitLoop(GtkWidget*, gpointer) {
   gtk_main_quit();
 }
 
+// A window side in pixels; nothing for anything else.
+std::optional<int> Side(std::string_view text) {
+  int value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size() || value <= 0 ||
+      value > kLargestSide) {
+    return std::nullopt;
+  }
+  return value;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 5) {
-    std::fprintf(stderr, "usage: tavrin-dialog TITLE ENGLISH-MESSAGE ARABIC-MESSAGE CODE\n");
+  const std::optional<int> width = argc == 6 ? Side(argv[2]) : std::nullopt;
+  const std::optional<int> height = argc == 6 ? Side(argv[3]) : std::nullopt;
+  if (!width || !height) {
+    std::fprintf(stderr, "usage: tavrin-dialog TITLE WIDTH HEIGHT CLIPBOARD-TEXT PAGE\n");
     return 2;
   }
   // The arguments are texts, never toolkit options.
@@ -59,21 +74,20 @@ int main(int argc, char** argv) {
     return 1;
   }
   const std::string title = argv[1];
-  const std::string code = argv[4];
-  const std::string page = tavrin::BuildDiagnosticPage(title, argv[2], argv[3], code);
+  const std::string clipboardText = argv[4];
+  const std::string page = argv[5];
 
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(window), title.c_str());
-  gtk_window_set_default_size(GTK_WINDOW(window), kWidth, kHeight);
+  gtk_window_set_default_size(GTK_WINDOW(window), *width, *height);
   gtk_window_set_resizable(GTK_WINDOW(window), FALSE);
   gtk_window_set_position(GTK_WINDOW(window), GTK_WIN_POS_CENTER_ALWAYS);
   gtk_window_set_type_hint(GTK_WINDOW(window), GDK_WINDOW_TYPE_HINT_DIALOG);
   g_signal_connect(window, "destroy", G_CALLBACK(QuitLoop), nullptr);
 
   // Nothing of this page is kept on disk.
-  WebKitWebContext* context = webkit_web_context_new_ephemeral();
-  GtkWidget* view = webkit_web_view_new_with_context(context);
-  g_object_unref(context);
+  const tavrin::platform::GObjectPtr<WebKitWebContext> context(webkit_web_context_new_ephemeral());
+  GtkWidget* view = webkit_web_view_new_with_context(context.get());
   WebKitSettings* settings = webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view));
   webkit_settings_set_enable_javascript(settings, TRUE);
   webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
@@ -83,9 +97,9 @@ int main(int argc, char** argv) {
   g_signal_connect(view, "close", G_CALLBACK(CloseWindow), window);
   gtk_container_add(GTK_CONTAINER(window), view);
 
-  // The code is on the clipboard for as long as the dialog is open.
+  // The text is on the clipboard for as long as the dialog is open.
   GtkClipboard* clipboard = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
-  gtk_clipboard_set_text(clipboard, code.data(), static_cast<gint>(code.size()));
+  gtk_clipboard_set_text(clipboard, clipboardText.data(), static_cast<gint>(clipboardText.size()));
   gtk_clipboard_set_can_store(clipboard, nullptr, 0);
 
   webkit_web_view_load_html(WEBKIT_WEB_VIEW(view), page.c_str(), kPageBase);
@@ -93,7 +107,7 @@ int main(int argc, char** argv) {
   gtk_window_present(GTK_WINDOW(window));
   gtk_main();
 
-  // Where a clipboard manager runs, it keeps the code after the dialog.
+  // Where a clipboard manager runs, it keeps the text after the dialog.
   gtk_clipboard_store(clipboard);
   return 0;
 }

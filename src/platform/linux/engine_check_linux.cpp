@@ -1,12 +1,13 @@
-#include "app/engine_check.h"
+#include "platform/linux/engine_check_linux.h"
 
 #include <filesystem>
 #include <system_error>
 
-#include "common/install_layout.h"
-#include "platform/module_path.h"
+#include "platform/install_parts.h"
+#include "platform/linux/install_layout_linux.h"
+#include "platform/web_engine.h"
 
-namespace tavrin {
+namespace tavrin::platform {
 
 namespace {
 
@@ -30,17 +31,16 @@ bool IsProgram(const std::string& path) {
 
 EngineCheckInput EngineCheckInputOfThisProgram() {
   EngineCheckInput input;
-  const std::string root = platform::InstallRoot();
-  if (!root.empty()) {
-    input.webExtensionFile = layout::Under(root, layout::kWebExtensionFolder) + "/" +
-                             std::string(layout::kWebExtensionFile);
-    input.tlsModuleFile =
-        layout::Under(root, layout::kTlsModuleFolder) + "/" + std::string(layout::kTlsModuleFile);
+  if (const std::string folder = InstalledWebExtensionFolder(); !folder.empty()) {
+    input.webExtensionFile = folder + "/" + std::string(layout::kWebExtensionFile);
   }
-  input.engineHelperFolder = platform::EngineHelperFolder();
-  input.engineHelperPrograms = platform::EngineHelperPrograms();
-  input.runningVersion = platform::RunningEngineVersion();
-  input.builtVersion = platform::BuiltEngineVersion();
+  if (const std::string folder = InstalledTlsModuleFolder(); !folder.empty()) {
+    input.tlsModuleFile = folder + "/" + std::string(layout::kTlsModuleFile);
+  }
+  input.engineHelperFolder = EngineHelperFolder();
+  input.engineHelperPrograms = EngineHelperPrograms();
+  input.runningVersion = RunningEngineVersion();
+  input.builtVersion = BuiltEngineVersion();
   return input;
 }
 
@@ -73,4 +73,8 @@ std::vector<std::string> MissingEngineParts(const EngineCheckInput& input) {
   return missing;
 }
 
-}  // namespace tavrin
+std::vector<std::string> MissingEngineParts() {
+  return MissingEngineParts(EngineCheckInputOfThisProgram());
+}
+
+}  // namespace tavrin::platform

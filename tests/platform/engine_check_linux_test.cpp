@@ -1,4 +1,4 @@
-#include "app/engine_check.h"
+#include "platform/linux/engine_check_linux.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -8,7 +8,7 @@
 #include <functional>
 #include <random>
 
-namespace tavrin {
+namespace tavrin::platform {
 namespace {
 
 namespace fs = std::filesystem;
@@ -113,4 +113,4 @@ TEST(EngineCheckOfThisMachine, TheEngineThisProgramLoadedIsComplete) {
 }
 
 }  // namespace
-}  // namespace tavrin
+}  // namespace tavrin::platform

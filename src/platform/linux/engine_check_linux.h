@@ -1,23 +1,23 @@
-// Whether the web engine can really run for this program: the engine
-// library at least as new as the one the program was built against, the
-// engine's helper programs, our web-process extension, which polices every
-// request, and our TLS module, which checks the engine's handshakes against
-// the pins (no page may load without either).
+// Whether WebKitGTK can really run for this program: the engine library at
+// least as new as the one the program was built against, the engine's helper
+// programs, our web-process extension, which polices every request, and our
+// TLS module, which checks the engine's handshakes against the pins (no page
+// may load without either).
 #pragma once
 
 #include <string>
 #include <vector>
 
-#include "platform/web_engine.h"
+#include "platform/linux/web_engine_webkit.h"
 
-namespace tavrin {
+namespace tavrin::platform {
 
 struct EngineCheckInput {
   std::string webExtensionFile;    // empty when the install root is unknown
   std::string engineHelperFolder;  // empty when the engine's helpers were not found
   std::vector<std::string> engineHelperPrograms;
-  platform::EngineVersion runningVersion;
-  platform::EngineVersion builtVersion;
+  EngineVersion runningVersion;
+  EngineVersion builtVersion;
   std::string tlsModuleFile;  // empty when the install root is unknown
 };
 
@@ -28,4 +28,4 @@ EngineCheckInput EngineCheckInputOfThisProgram();
 // can run. A directory in a file's place does not count as the file.
 std::vector<std::string> MissingEngineParts(const EngineCheckInput& input);
 
-}  // namespace tavrin
+}  // namespace tavrin::platform
