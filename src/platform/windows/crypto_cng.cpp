@@ -196,7 +196,7 @@ void WipeSecret(std::string& secret) {
 
 Result<std::string> Sha256OfFile(const std::string& path) {
   // A reparse point (a symbolic link among them) is opened as itself.
-  UniqueFileHandle file(
+  UniqueKernelHandle file(
       CreateFileW(WideFromUtf8(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                   FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
   if (!file) {

@@ -1,28 +1,18 @@
-// Owners of the Win32 and CNG handles the Windows floor uses: each closes its
-// handle when it goes, on every path.
+// Owners of the Win32, CNG, WinHTTP and COM handles of the Windows floor, in
+// the layer's one idiom (platform/unique_handle.h): each closes its handle
+// when it goes, on every path.
 #pragma once
 
 #include <windows.h>
 // After windows.h:
 #include <bcrypt.h>
+#include <unknwn.h>
 #include <wincrypt.h>
+#include <winhttp.h>
 
-#include <memory>
-#include <type_traits>
-#include <utility>
+#include "platform/unique_handle.h"
 
 namespace tavrin::platform {
-
-// A pointer-like handle released by `Free`.
-template <auto Free>
-struct ReleaseWith {
-  template <typename T>
-  void operator()(T* handle) const noexcept {
-    if (handle != nullptr) Free(handle);
-  }
-};
-template <typename Handle, auto Free>
-using UniqueWin32 = std::unique_ptr<std::remove_pointer_t<Handle>, ReleaseWith<Free>>;
 
 inline void CloseAlgorithm(BCRYPT_ALG_HANDLE provider) {
   BCryptCloseAlgorithmProvider(provider, 0);
@@ -30,38 +20,38 @@ inline void CloseAlgorithm(BCRYPT_ALG_HANDLE provider) {
 inline void FreeLocal(void* memory) {
   LocalFree(memory);
 }
-inline void FreeCertificate(PCCERT_CONTEXT certificate) {
-  CertFreeCertificateContext(certificate);
+inline void ReleaseCom(IUnknown* object) {
+  object->Release();
 }
 
-using UniqueAlgorithm = UniqueWin32<BCRYPT_ALG_HANDLE, CloseAlgorithm>;
-using UniqueKey = UniqueWin32<BCRYPT_KEY_HANDLE, BCryptDestroyKey>;
-using UniqueHash = UniqueWin32<BCRYPT_HASH_HANDLE, BCryptDestroyHash>;
-using UniqueCertificate = std::unique_ptr<const CERT_CONTEXT, ReleaseWith<FreeCertificate>>;
-using UniqueLocalMemory = UniqueWin32<void*, FreeLocal>;
+// The CNG handles are untyped pointers.
+using UniqueAlgorithm = UniquePtr<void, CloseAlgorithm>;
+using UniqueKey = UniquePtr<void, BCryptDestroyKey>;
+using UniqueHash = UniquePtr<void, BCryptDestroyHash>;
+using UniqueCertificate = UniquePtr<const CERT_CONTEXT, CertFreeCertificateContext>;
+using UniqueLocalMemory = UniquePtr<void, FreeLocal>;
+using UniqueInternet = UniquePtr<void, WinHttpCloseHandle>;
+// A COM interface pointer that holds one reference.
+template <class Interface>
+using ComPtr = UniquePtr<Interface, ReleaseCom>;
 
-// A kernel object handle; both NULL and INVALID_HANDLE_VALUE hold nothing.
-class UniqueFileHandle {
- public:
-  explicit UniqueFileHandle(HANDLE handle = nullptr)
-      : handle_(handle == INVALID_HANDLE_VALUE ? nullptr : handle) {}
-  ~UniqueFileHandle() {
-    if (handle_ != nullptr) CloseHandle(handle_);
+// A kernel object: functions answer NULL or INVALID_HANDLE_VALUE for none.
+struct KernelHandleTraits {
+  using Value = HANDLE;
+  static Value Invalid() noexcept { return nullptr; }
+  static bool IsValid(Value handle) noexcept {
+    return handle != nullptr && handle != INVALID_HANDLE_VALUE;
   }
-  UniqueFileHandle(UniqueFileHandle&& other) noexcept
-      : handle_(std::exchange(other.handle_, nullptr)) {}
-  UniqueFileHandle& operator=(UniqueFileHandle&& other) noexcept {
-    std::swap(handle_, other.handle_);
-    return *this;
-  }
-  UniqueFileHandle(const UniqueFileHandle&) = delete;
-  UniqueFileHandle& operator=(const UniqueFileHandle&) = delete;
-
-  HANDLE get() const { return handle_; }
-  explicit operator bool() const { return handle_ != nullptr; }
-
- private:
-  HANDLE handle_;
+  static bool Close(Value handle) noexcept { return CloseHandle(handle) != 0; }
 };
+using UniqueKernelHandle = UniqueHandle<KernelHandleTraits>;
+
+struct RegistryKeyTraits {
+  using Value = HKEY;
+  static Value Invalid() noexcept { return nullptr; }
+  static bool IsValid(Value key) noexcept { return key != nullptr; }
+  static bool Close(Value key) noexcept { return RegCloseKey(key) == ERROR_SUCCESS; }
+};
+using UniqueRegistryKey = UniqueHandle<RegistryKeyTraits>;
 
 }  // namespace tavrin::platform
