@@ -1,5 +1,5 @@
 // Every fixed text that the player shares with the Mivora platform. The player
-// and the local platform (tools/platform) both read this header, so the two
+// and the local platform (tools/mivora) both read this header, so the two
 // always agree. All texts are scrambled at compile time; call Reveal() to use
 // one. Reserved `.example` names stand for the platform's domains.
 #pragma once
@@ -58,7 +58,7 @@ static_assert(kPinListUrl.size() == 33);
 inline constexpr auto kDefaultPinScope = Scramble("learn.mivora.example");
 static_assert(kDefaultPinScope.size() == 20);
 // The platform certificate's key, the issuing root's key and two spare keys
-// (tools/platform/fixtures/pins.txt).
+// (tools/mivora/fixtures/pins.txt).
 inline constexpr std::array kDefaultPins = {
     Scramble("En2RJ/Gd1Nty0C7LCfylRlbuRKoWusFPZS0UFZk6ZoE="),
     Scramble("AAtbiQ+VSkriDVV/ylJuH6A4mpd9xVbg8T2JkFeR6I4="),

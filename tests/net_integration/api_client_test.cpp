@@ -1,4 +1,4 @@
-// The request layer against the local platform, inside the sandbox where the
+// The request layer against the local Mivora server, inside the sandbox where the
 // platform's real names resolve to it.
 #include "net/api_client.h"
 
@@ -9,16 +9,16 @@
 
 #include "common/app_context.h"
 #include "diag/interception_dialog.h"
+#include "mivora_process.h"
 #include "net/pin_store.h"
 #include "platform/https_transport.h"
-#include "platform_process.h"
 
 namespace tavrin {
 namespace {
 
 using testing::ReadRequestLog;
 using testing::SandboxLogPath;
-using testing::ScopedPlatform;
+using testing::ScopedMivoraServer;
 
 constexpr char kPlatform[] = "https://learn.mivora.example";
 constexpr char kUnpinned[] = "https://files.unpinned.example";
@@ -75,7 +75,7 @@ TEST_F(ApiClientTest, RefusesWithoutSendingAnything) {
 // elsewhere: an interceptor for the platform's names would get them with no
 // pin rule, or a third party would get the identification headers.
 TEST_F(ApiClientTest, UrlsReadTwoWaysReachNoServer) {
-  ScopedPlatform rogue(8443, {"--identity", "rogue"});
+  ScopedMivoraServer rogue(8443, {"--identity", "rogue"});
   ASSERT_TRUE(rogue.ready());
   const auto client = Opened();
   client->SetHeader("X-Secret", "top-secret");
@@ -210,7 +210,7 @@ void PinOtherDomainToThePlatformKeys() {
 
 TEST_F(ApiClientTest, InterceptedConnectionsAreRefusedInTheHandshake) {
   const std::string rogue_leaf = testing::FixturesDir() + "/rogue.crt";
-  const std::string platform_cert = testing::FixturesDir() + "/platform.crt";
+  const std::string mivora_cert = testing::FixturesDir() + "/mivora.crt";
   const struct {
     const char* what;
     std::vector<std::string> args;
@@ -218,11 +218,11 @@ TEST_F(ApiClientTest, InterceptedConnectionsAreRefusedInTheHandshake) {
       {"interceptor certificate", {"--identity", "rogue"}},
       // The pinned certificate sent along proves nothing: pins are checked on
       // the chain that was verified.
-      {"pinned certificate appended", {"--identity", "rogue", "--chain", platform_cert}},
+      {"pinned certificate appended", {"--identity", "rogue", "--chain", mivora_cert}},
   };
   PinOtherDomainToThePlatformKeys();
   for (const auto& server : servers) {
-    ScopedPlatform rogue(8443, server.args);
+    ScopedMivoraServer rogue(8443, server.args);
     ASSERT_TRUE(rogue.ready()) << server.what;
     const ApiResponse response = Shared().Get("https://www.mivora-learn.example:8443/echo-headers");
     EXPECT_EQ(response.error,
@@ -239,7 +239,7 @@ TEST_F(ApiClientTest, InterceptedConnectionsAreRefusedInTheHandshake) {
 // every later connection is refused in its handshake, with nothing sent.
 TEST_F(ApiClientTest, TwoFacedInterceptorGetsNothingPastItsFirstConnection) {
   PinOtherDomainToThePlatformKeys();
-  ScopedPlatform interceptor(8446, {"--two-faced"});
+  ScopedMivoraServer interceptor(8446, {"--two-faced"});
   ASSERT_TRUE(interceptor.ready());
   ApiClient::SetConnectionReuse(false);
   const std::string url = "https://www.mivora-learn.example:8446/echo-headers";
@@ -263,7 +263,7 @@ TEST_F(ApiClientTest, UnreachableServerReportsThePreflightText) {
 }
 
 TEST_F(ApiClientTest, InterceptionOfThePrimaryDomainEndsTheProgram) {
-  ScopedPlatform rogue(8444, {"--identity", "rogue"});
+  ScopedMivoraServer rogue(8444, {"--identity", "rogue"});
   ASSERT_TRUE(rogue.ready());
   // The request layer says so; the caller ends the program with its reason.
   const ApiResponse response = Shared().Get("https://learn.mivora.example:8444/");
@@ -287,7 +287,7 @@ TEST_F(ApiClientTest, SlowServerHitsTheReceiveTimeOut) {
 // The idle time-out counts silence: an answer that stops after its first
 // bytes is given up one time-out later, however fast those bytes came.
 TEST_F(ApiClientTest, AnswerStallingAfterItsFirstBytesHitsTheIdleTimeOut) {
-  ScopedPlatform stalling(8445, {"--fault", "slow", "--fault-on", "version"});
+  ScopedMivoraServer stalling(8445, {"--fault", "slow", "--fault-on", "version"});
   ASSERT_TRUE(stalling.ready());
   const std::chrono::milliseconds two_seconds(2000);
   const auto client = Opened({two_seconds, two_seconds, two_seconds, two_seconds});

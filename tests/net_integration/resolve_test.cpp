@@ -12,17 +12,17 @@
 #include "common/platform_constants.h"
 #include "link/content_request.h"
 #include "link/parse_scheme_args.h"
+#include "mivora_process.h"
 #include "net/pin_store.h"
 #include "net/pinning.h"
 #include "net/version_check.h"
-#include "platform_process.h"
 
 namespace tavrin {
 namespace {
 
 using testing::ReadRequestLog;
 using testing::SandboxLogPath;
-using testing::ScopedPlatform;
+using testing::ScopedMivoraServer;
 
 constexpr char kServer[] = "https://learn.mivora.example";
 
@@ -36,7 +36,7 @@ std::string Run(const std::string& command) {
 }
 
 std::string Mint(const std::string& link, const std::string& extra = "") {
-  return Run(std::string(std::getenv("TAVRIN_PLATFORM_BIN")) +
+  return Run(std::string(std::getenv("TAVRIN_MIVORA_BIN")) +
              " mint --credential 'learner-1042' --link '" + link + "' --server " + kServer + " " +
              extra);
 }
@@ -103,11 +103,11 @@ TEST_F(ResolveTest, ContentRequestTransportFailureGivesTheLayersText) {
 }
 
 TEST_F(ResolveTest, VersionCheck) {
-  // The sandbox platform answers the running version: no update, built-in URL.
+  // The sandbox's server answers the running version: no update, built-in URL.
   EXPECT_FALSE(CheckAppVersion(4.15, "").value().hasUpdate);
   EXPECT_EQ(ReadRequestLog(SandboxLogPath()).back()["path"], "/api/desktop/version/latest.json");
   {
-    ScopedPlatform newer(
+    ScopedMivoraServer newer(
         8445,
         {"--version-answer",
          R"({"version":"4.16","is_required":"1","link":"https://downloads.mivora-cdn.example/x"})"});
@@ -119,8 +119,8 @@ TEST_F(ResolveTest, VersionCheck) {
     EXPECT_EQ(ReadRequestLog(newer.logPath()).back()["path"], constants::kVersionPath.Reveal());
   }
   {
-    ScopedPlatform failing(8446,
-                           {"--version-status", "500", "--version-answer", R"({"version":"9"})"});
+    ScopedMivoraServer failing(
+        8446, {"--version-status", "500", "--version-answer", R"({"version":"9"})"});
     ASSERT_TRUE(failing.ready());
     const Result<VersionInfo> failed = CheckAppVersion(4.15, "https://learn.mivora.example:8446");
     EXPECT_FALSE(failed.value_or(VersionInfo{}).hasUpdate);

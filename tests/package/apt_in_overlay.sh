@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs a package with apt-get and removes it again, on overlays of /usr,
 # /etc and /var: run it under `unshare --mount` (private propagation), so the
-# machine itself is left as it was. Without network (the platform sandbox)
+# machine itself is left as it was. Without network (the sandbox)
 # apt-get must find every dependency installed already. Checks that the
 # program lands on PATH, that the desktop's handler cache names our entry for
 # corvela: links, and that removing the package leaves /usr as it was.

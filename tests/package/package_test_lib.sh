@@ -6,7 +6,7 @@
 # player with 0.
 pdf_requests() {
   local count
-  count="$(grep -c '"/content/sample-lesson.pdf"' "$TAVRIN_PLATFORM_LOG" 2>/dev/null)"
+  count="$(grep -c '"/content/sample-lesson.pdf"' "$TAVRIN_MIVORA_LOG" 2>/dev/null)"
   echo "${count:-0}"
 }
 
@@ -14,7 +14,7 @@ open_lesson() { # player name
   local player="$1" name="$2" before
   before="$(pdf_requests)"
   local link
-  link="$("$TAVRIN_PLATFORM_BIN" mint --credential learner-1042 --link lesson-pdf \
+  link="$("$TAVRIN_MIVORA_BIN" mint --credential learner-1042 --link lesson-pdf \
     --server https://learn.mivora.example)" || fail "cannot mint a link"
   start_logged "$name" "$player" "$link"
   local pid=$last_pid window

@@ -16,7 +16,7 @@ source "$(dirname "$0")/../shell/shell_test_lib.sh"
 source "$(dirname "$0")/package_test_lib.sh"
 
 source_dir="$1" build="$2"
-keys="$source_dir/tools/platform/fixtures"
+keys="$source_dir/tools/mivora/fixtures"
 start_session
 out="$session/out"
 "$source_dir/tools/package/make-packages.sh" "$build" "$out" "$keys/update-test.key" \

@@ -9,7 +9,7 @@ lpadmin -p Office -v "$TAVRIN_PDF_SINK_URI" -P "$TAVRIN_PDF_SINK_PPD" -E && lpad
   fail "cannot add the test printer"
 start_session
 
-link="$("$TAVRIN_PLATFORM_BIN" mint --credential learner-1042 --link lesson-pdf \
+link="$("$TAVRIN_MIVORA_BIN" mint --credential learner-1042 --link lesson-pdf \
   --server https://learn.mivora.example)" || fail "cannot mint the link"
 start_logged player "$TAVRIN_BIN" "$link"
 pid=$last_pid

@@ -9,13 +9,13 @@
 source "$(dirname "$0")/shell_test_lib.sh"
 
 start_session
-mint() { "$TAVRIN_PLATFORM_BIN" mint --credential learner-1042 --link "$1" \
+mint() { "$TAVRIN_MIVORA_BIN" mint --credential learner-1042 --link "$1" \
   --server https://learn.mivora.example || fail "cannot mint $1"; }
 
 # Waits until the platform log holds a request matching a jq condition.
 wait_for_request() { # jq-condition seconds
   local deadline=$((SECONDS + $2))
-  until jq -e -s "any(.[]; $1)" "$TAVRIN_PLATFORM_LOG" >/dev/null 2>&1; do
+  until jq -e -s "any(.[]; $1)" "$TAVRIN_MIVORA_LOG" >/dev/null 2>&1; do
     ((SECONDS < deadline)) || return 1
     sleep 0.2
   done
@@ -30,20 +30,20 @@ wait_for_request '.method == "GET" and .path == "/content/sample-lesson.pdf"' 60
 
 # The API requests in the order of start-up, with no pre-flight request
 # before them: each connection's chain is checked in its handshake.
-order="$(jq -r -s '[.[] | .path] | join(" ")' "$TAVRIN_PLATFORM_LOG")"
+order="$(jq -r -s '[.[] | .path] | join(" ")' "$TAVRIN_MIVORA_LOG")"
 expected="/pins /api/desktop/version/latest.json /api/desktop/content-links/resolve/data /api/desktop/app-version/latest /content/sample-lesson.pdf"
 [[ "$order" == "$expected"* ]] || fail "request order: $order"
-jq -e -s 'all(.[]; .method != "HEAD")' "$TAVRIN_PLATFORM_LOG" >/dev/null ||
+jq -e -s 'all(.[]; .method != "HEAD")' "$TAVRIN_MIVORA_LOG" >/dev/null ||
   fail "a pre-flight request was made: $order"
 # All of them came over one connection.
 connections="$(jq -s '(map(.path) | index("/api/desktop/app-version/latest")) as $last
-  | [.[0:$last + 1][] | .remote_port] | unique | length' "$TAVRIN_PLATFORM_LOG")"
+  | [.[0:$last + 1][] | .remote_port] | unique | length' "$TAVRIN_MIVORA_LOG")"
 [[ "$connections" == 1 ]] || fail "the start-up's platform calls used $connections connections"
 # The content came through the web view as a platform request.
 jq -e -s 'any(.[]; .path == "/content/sample-lesson.pdf" and .headers["x-desktop-app"] == "1"
             and .headers["x-desktop-key"] != null and .headers["x-mivora-shell"] != null
-            and (.headers["user-agent"] | test("Mivora") | not))' "$TAVRIN_PLATFORM_LOG" >/dev/null ||
-  fail "the content request lacks the platform headers: $(tail -n 1 "$TAVRIN_PLATFORM_LOG")"
+            and (.headers["user-agent"] | test("Mivora") | not))' "$TAVRIN_MIVORA_LOG" >/dev/null ||
+  fail "the content request lacks the platform headers: $(tail -n 1 "$TAVRIN_MIVORA_LOG")"
 
 "$TAVRIN_CLOSE_WINDOW" "$window" || fail "cannot close the player window"
 wait_for_exit "$pid" 20

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Runs inside tools/sandbox/run-in-sandbox.sh, with TAVRIN_PLATFORM_LOG outside
+# Runs inside tools/sandbox/run-in-sandbox.sh, with TAVRIN_MIVORA_LOG outside
 # /tmp. A damaged profile never crashes or hangs tavrin:
 #   - a browser-data folder it cannot use (unwritable, with files where its
 #     folders belong, or new on a full file system) stops start-up with the
@@ -22,8 +22,8 @@ source "$(dirname "$0")/shell_test_lib.sh"
 # build folder under /tmp stays reachable: its top folder is bound back in.
 private_tmp() {
   local kept=() path top
-  for path in "$(realpath "$(dirname "$0")")" "$TAVRIN_BIN" "$TAVRIN_PLATFORM_BIN" \
-    "$TAVRIN_PLATFORM_LOG" "$TAVRIN_CLOSE_WINDOW"; do
+  for path in "$(realpath "$(dirname "$0")")" "$TAVRIN_BIN" "$TAVRIN_MIVORA_BIN" \
+    "$TAVRIN_MIVORA_LOG" "$TAVRIN_CLOSE_WINDOW"; do
     [[ $path == /tmp/?* ]] || continue
     top="/tmp/$(cut -d/ -f3 <<<"$path")"
     [[ " ${kept[*]} " == *" $top "* ]] || kept+=("$top")
@@ -38,17 +38,17 @@ private_tmp() {
 }
 private_tmp || fail "cannot mount a private /tmp"
 start_session
-: >"$TAVRIN_PLATFORM_LOG"
+: >"$TAVRIN_MIVORA_LOG"
 
 readonly lesson_path=/content/sample-lesson.pdf
 runtime="Evergreen $(pkg-config --modversion webkit2gtk-4.1)" || fail "no engine version"
 readonly runtime
-link="$("$TAVRIN_PLATFORM_BIN" mint --credential learner-1042 --link lesson-pdf \
+link="$("$TAVRIN_MIVORA_BIN" mint --credential learner-1042 --link lesson-pdf \
   --server https://learn.mivora.example)" || fail "cannot mint a link"
 readonly link
 
 lessons_shown() {
-  jq -s "[.[] | select(.path == \"$lesson_path\")] | length" "$TAVRIN_PLATFORM_LOG"
+  jq -s "[.[] | select(.path == \"$lesson_path\")] | length" "$TAVRIN_MIVORA_LOG"
 }
 
 # A home of its own: data, configuration and runtime folders.

@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Runs inside tools/sandbox/run-in-sandbox.sh. A link the platform refuses
 # with a message shows that message in the warning box over the frame window;
-# tavrin exits 1 once it is answered. Start-up reached the local platform for
+# tavrin exits 1 once it is answered. Start-up reached the local Mivora server for
 # its pins and the content request. The splash shown meanwhile closes itself.
 source "$(dirname "$0")/shell_test_lib.sh"
 
 start_session
-link="$("$TAVRIN_PLATFORM_BIN" mint --credential c --link link-expired \
+link="$("$TAVRIN_MIVORA_BIN" mint --credential c --link link-expired \
   --server https://learn.mivora.example)" || fail "cannot mint a link"
 
 start_logged player "$TAVRIN_BIN" "$link"
@@ -31,6 +31,6 @@ rc=$exit_code
 [[ "$rc" == 1 ]] || fail "exit code $rc"
 grep -q "^Step 7: Dynamic pins loaded OK$" "$session/player.out" || fail "$(cat "$session/player.out")"
 jq -e -s 'any(.[]; .method == "PUT" and .link_id == "link-expired" and .status == 404)
-          and any(.[]; .path == "/pins" and .status == 200)' "$TAVRIN_PLATFORM_LOG" >/dev/null ||
-  fail "platform log: $(cat "$TAVRIN_PLATFORM_LOG")"
+          and any(.[]; .path == "/pins" and .status == 200)' "$TAVRIN_MIVORA_LOG" >/dev/null ||
+  fail "platform log: $(cat "$TAVRIN_MIVORA_LOG")"
 echo "server reason: passed"

@@ -216,7 +216,7 @@ wait_for_listener() { # address port
   done
 }
 
-# Whether a platform request log (tavrin-platform --log) holds a request
+# Whether a platform request log (mivora-server --log) holds a request
 # matching a jq condition.
 logged() { # log jq-condition
   jq -e -s "any(.[]; $2)" "$1" >/dev/null 2>&1

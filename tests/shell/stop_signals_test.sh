@@ -21,27 +21,27 @@ record_browser
 # shellcheck disable=SC2086
 printf '127.0.0.1 localhost\n%s %s\n' "$address" "$(echo $names)" >"$session/hosts"
 mount --bind "$session/hosts" /etc/hosts || fail "cannot bind the name table"
-link="$("$TAVRIN_PLATFORM_BIN" mint --credential learner-1042 --link lesson-pdf \
+link="$("$TAVRIN_MIVORA_BIN" mint --credential learner-1042 --link lesson-pdf \
   --server https://learn.mivora.example)" || fail "cannot mint a link"
 readonly link
 
-platform_pid=""
+server_pid=""
 # Starts the platform with extra flags, logging to $session/<name>.jsonl.
-start_platform() { # name [flags...]
+start_server() { # name [flags...]
   local name="$1"
   shift
   log="$session/$name.jsonl"
   : >"$log"
-  start_logged "platform-$name" "$TAVRIN_PLATFORM_BIN" serve --address "$address" --port 443 \
+  start_logged "server-$name" "$TAVRIN_MIVORA_BIN" serve --address "$address" --port 443 \
     --log "$log" "$@"
-  platform_pid=$last_pid
+  server_pid=$last_pid
   wait_for_listener "$address" 443 || fail "$name: the platform does not start"
 }
 
 # A held answer keeps the platform's own stop waiting: it is ended outright.
-stop_platform() {
-  kill -KILL "$platform_pid" 2>/dev/null
-  wait "$platform_pid" 2>/dev/null
+stop_server() {
+  kill -KILL "$server_pid" 2>/dev/null
+  wait "$server_pid" 2>/dev/null
 }
 
 # Starts tavrin with the link, the signals at their defaults and the phase
@@ -61,7 +61,7 @@ wait_for_step() { # name step
   local name="$1" step="$2" deadline=$((SECONDS + 60))
   until case "$step" in
     window:*) xdotool search --onlyvisible --pid "$pid" --name "${step#window:}" >/dev/null 2>&1 ;;
-    holding:*) grep -qs "^tavrin-platform: holding ${step#holding:}" "$session/platform-$name.out" ;;
+    holding:*) grep -qs "^mivora-server: holding ${step#holding:}" "$session/server-$name.out" ;;
     mark:*) grep -qs "^bench-mark ${step#mark:} " "$session/$name.out" ;;
   esac; do
     kill -0 "$pid" 2>/dev/null || fail "$name: tavrin ended before $step: $(cat "$session/$name.out")"
@@ -92,7 +92,7 @@ expect_next_start_works() { # name
 signal_case() { # name signal step [platform flags...]
   local name="$1" signal="$2" step="$3" children before
   shift 3
-  start_platform "$name" "$@"
+  start_server "$name" "$@"
   start_player "$name"
   wait_for_step "$name" "$step"
   children="$(children_of "$pid")"
@@ -110,7 +110,7 @@ signal_case() { # name signal step [platform flags...]
   fi
   [[ -z "$(xdotool search --name '^Link Error' 2>/dev/null)" ]] || fail "$name: a diagnostic dialog"
   [[ ! -e "$session/opened" ]] || fail "$name: opened $(cat "$session/opened")"
-  stop_platform
+  stop_server
   echo "$name: passed"
 }
 
@@ -126,7 +126,7 @@ signal_case update-offer INT 'window:^Tavrin - Update Available / ' --version-an
 signal_case engine-up TERM mark:engine-up
 signal_case lesson INT mark:content-loaded
 
-start_platform terminal
+start_server terminal
 
 # Ctrl+C in a terminal: the web processes get the signal too.
 for step in engine-start content-loaded; do
@@ -175,5 +175,5 @@ kill -0 "$pid" 2>/dev/null || fail "tavrin ended with its web process: $(cat "$s
 close_player_window "$pid" kill-web-process
 expect_next_start_works kill-web-process
 echo "kill -9 of the web process: passed"
-stop_platform
+stop_server
 echo "stop signals: passed"

@@ -8,11 +8,11 @@
 source "$(dirname "$0")/shell_test_lib.sh"
 
 start_session
-link="$("$TAVRIN_PLATFORM_BIN" mint --credential learner-1042 --link lesson-pdf \
+link="$("$TAVRIN_MIVORA_BIN" mint --credential learner-1042 --link lesson-pdf \
   --server https://learn.mivora.example)" || fail "cannot mint the link"
 content='.method == "GET" and .path == "/content/sample-lesson.pdf"'
 
-content_requests() { jq -s "[.[] | select($content)] | length" "$TAVRIN_PLATFORM_LOG"; }
+content_requests() { jq -s "[.[] | select($content)] | length" "$TAVRIN_MIVORA_LOG"; }
 
 wait_for_content_requests() { # count seconds
   local deadline=$((SECONDS + $2))
@@ -78,7 +78,7 @@ for round in 1 2; do
 done
 jq -e -s "[.[] | select($content)] | all(.headers[\"x-desktop-app\"] == \"1\"
             and .headers[\"x-desktop-key\"] != null and .headers[\"x-mivora-shell\"] != null)" \
-  "$TAVRIN_PLATFORM_LOG" >/dev/null || fail "a reload lacks the platform headers"
+  "$TAVRIN_MIVORA_LOG" >/dev/null || fail "a reload lacks the platform headers"
 
 # --- The network process killed: the same page, and Reload works with a new one -----
 kill_children WebKitNetworkPr

@@ -9,9 +9,9 @@ source "$(dirname "$0")/shell_test_lib.sh"
 
 start_session
 origin=https://learn.mivora.example
-mint() { "$TAVRIN_PLATFORM_BIN" mint --credential learner-1042 --link "$1" \
+mint() { "$TAVRIN_MIVORA_BIN" mint --credential learner-1042 --link "$1" \
   --server "$origin" || fail "cannot mint $1"; }
-log=$TAVRIN_PLATFORM_LOG
+log=$TAVRIN_MIVORA_LOG
 
 # The watermark's red at 15% over the pages' white (and its anti-aliased
 # edges); grey text and buttons are not reddish.

@@ -58,7 +58,7 @@ TEST(Ed25519, KnownVectorAndTestKeys) {
   EXPECT_EQ(platform::Ed25519PublicKeyOf(*priv).value_or(""), *pub_pem);
   EXPECT_EQ(UpdatePublicKey().size(), 32u);
   // A key of another kind, or the wrong half, is refused.
-  EXPECT_FALSE(platform::Ed25519PrivateKeyFromPem(TestKey("platform.key")).ok());
+  EXPECT_FALSE(platform::Ed25519PrivateKeyFromPem(TestKey("mivora.key")).ok());
   EXPECT_FALSE(platform::Ed25519PublicKeyFromPem(TestKey("update-test.key")).ok());
 }
 

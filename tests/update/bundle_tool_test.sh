@@ -35,6 +35,6 @@ grep -q 'bin/tavrin" does not match its hash' "$work/err" || fail "reason: $(cat
 # Wrong arguments and a key of the wrong kind.
 set +e
 "$tool" make "$folder" --key "$keys/update-test.key" 2>/dev/null; [ $? = 2 ] || fail "usage exit"
-"$tool" make "$folder" --key "$keys/platform.key" --name t --version 1 --launch bin/tavrin 2>/dev/null
+"$tool" make "$folder" --key "$keys/mivora.key" --name t --version 1 --launch bin/tavrin 2>/dev/null
 [ $? = 1 ] || fail "an EC key signed"
 echo "bundle tool: ok"

@@ -2,7 +2,7 @@
 # Builds what the updater tests install and serve:
 #   make_update_packages.sh <build dir> <tavrin-bundle> <fixtures folder> <out>
 # <out>/installed/  the installed player, 4.15.0, signed with the test key
-# <out>/packages/   served by tavrin-platform --updates-dir:
+# <out>/packages/   served by mivora-server --updates-dir:
 #   tavrin-4.16.0-linux-x86_64.tar.gz  the newer player, signed with the test key
 #   tavrin-other-key.tar.gz            the same, signed with a key no build trusts
 #   tavrin-bad-signature.tar.gz        the same, one byte of its signature changed

@@ -122,7 +122,7 @@ expect_no_leftovers() {
 
 # Requests of the download path (without its query) in the platform's log.
 download_requests() { # path
-  jq -c --arg p "$1" 'select(.path == $p)' "$TAVRIN_PLATFORM_LOG"
+  jq -c --arg p "$1" 'select(.path == $p)' "$TAVRIN_MIVORA_LOG"
 }
 
 # --- Driving the player and the updater --------------------------------------

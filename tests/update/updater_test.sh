@@ -3,12 +3,12 @@
 # platform, display and installed player), run side by side: most of their
 # time is the updater's fixed waits.
 #   updater_test.sh [case...]      (all cases when none is named)
-# Needs TAVRIN_BUILD_DIR, TAVRIN_BUNDLE_BIN, TAVRIN_PLATFORM_BIN and the tools
+# Needs TAVRIN_BUILD_DIR, TAVRIN_BUNDLE_BIN, TAVRIN_MIVORA_BIN and the tools
 # of the shell tests (Xvfb, xdotool), jq and strace.
 set -uo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
-keys="$root/tools/platform/fixtures"
+keys="$root/tools/mivora/fixtures"
 work="$(mktemp -d "${TMPDIR:-/tmp}/tavrin-updater-test.XXXXXX")" || exit 1
 trap 'rm -rf "$work"' EXIT
 
@@ -43,13 +43,13 @@ if ((${#cases[@]} == 0)); then
     exact_102400 fails_twice installer plain_http not_writable_browser killed_1 killed_2)
 fi
 # Cases at once: enough to overlap their waits, few enough that the players
-# and platforms starting together do not starve one another.
+# and servers starting together do not starve one another.
 readonly max_running=${TAVRIN_UPDATER_CASES_AT_ONCE:-8}
 
 export TAVRIN_SHELL_TEST_LIB="$root/tests/shell/shell_test_lib.sh"
 export TAVRIN_UPDATE_FIXTURES="$work/fixtures"
 export TAVRIN_TEST_KEYS="$keys"
-unset TAVRIN_PLATFORM_LOG https_proxy HTTPS_PROXY http_proxy HTTP_PROXY all_proxy ALL_PROXY
+unset TAVRIN_MIVORA_LOG https_proxy HTTPS_PROXY http_proxy HTTP_PROXY all_proxy ALL_PROXY
 started=$SECONDS
 for name in "${cases[@]}"; do
   while (($(jobs -rp | wc -l) >= max_running)); do wait -n; done
@@ -62,7 +62,7 @@ for name in "${cases[@]}"; do
   [[ "$name" == two_updaters ]] && args+=" --delay-ms 10000 --delay-prefix /updates/"
   (
     case_start=$SECONDS
-    TAVRIN_PLATFORM_ARGS="$args" "$root/tools/sandbox/run-in-sandbox.sh" \
+    TAVRIN_MIVORA_ARGS="$args" "$root/tools/sandbox/run-in-sandbox.sh" \
       bash "$here/updater_case.sh" "$name" "$url" >"$work/$name.log" 2>&1
     echo "$? $((SECONDS - case_start))" >"$work/$name.result"
   ) &
@@ -78,7 +78,7 @@ for i in "${!cases[@]}"; do
   else
     failed+=("${cases[$i]}")
     echo "${cases[$i]}: FAILED (exit $rc, $seconds)"
-    grep -v '^tavrin-platform:' "$work/${cases[$i]}.log" | sed 's/^/    /'
+    grep -v '^mivora-server:' "$work/${cases[$i]}.log" | sed 's/^/    /'
   fi
 done
 echo "updater cases: ${#cases[@]} in $((SECONDS - started)) s, ${#failed[@]} failed"

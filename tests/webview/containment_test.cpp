@@ -1,4 +1,4 @@
-// Hostile pages against the web host, inside the platform sandbox: each
+// Hostile pages against the web host, inside the sandbox: each
 // attack runs from a top-level page and from a third-party frame inside a
 // platform page, and the test checks what every server received, what the
 // page saw, what was written to the home and profile folders, and that the
@@ -256,7 +256,7 @@ TEST_F(ContainmentTest, RedirectsOffThePlatformCarryNoIdentification) {
 }
 
 TEST_F(ContainmentTest, RedirectToAnotherHostGetsItsPinCheck) {
-  ExtraPlatform rogue(8443, {"--identity", "rogue"});
+  ExtraMivoraServer rogue(8443, {"--identity", "rogue"});
   ASSERT_TRUE(rogue.ready());
   const std::string target = "https://learn.mivora-learn.example:8443/echo-headers?m=rogue";
   auto probe = StartPlayer(target);
@@ -269,7 +269,7 @@ TEST_F(ContainmentTest, RedirectToAnotherHostGetsItsPinCheck) {
 }
 
 TEST_F(ContainmentTest, EveryMechanismMeetsThePolicyOrIsOff) {
-  ExtraPlatform rogue(8443, {"--identity", "rogue"});
+  ExtraMivoraServer rogue(8443, {"--identity", "rogue"});
   ASSERT_TRUE(rogue.ready());
   // The learner copied something; no page may read it.
   const std::string clip = TemporaryFolder() + "/clip.txt";
@@ -440,7 +440,7 @@ TEST_F(ContainmentTest, SynchronousLoadsCarryNoIdentification) {
 }
 
 TEST_F(ContainmentTest, TheLearnersOwnMachineIsNotThePlatform) {
-  ExtraPlatform listener(9998, {"--http-port", "9999"});
+  ExtraMivoraServer listener(9998, {"--http-port", "9999"});
   ASSERT_TRUE(listener.ready());
   auto probe = StartPlayer(std::string(kPlatformPages) + "loopback.html");
   for (const Variant& v : TopAndFramed("loopback.html", "&port=9999")) {
@@ -495,7 +495,7 @@ TEST_F(ContainmentTest, OfflineInitScreenOffersToReload) {
   Expect(*probe, "message " + offline);
 
   // Back online: the page's button loads the address again.
-  ExtraPlatform platform(8449, {});
+  ExtraMivoraServer platform(8449, {});
   ASSERT_TRUE(platform.ready());
   probe->Send(R"(post {"click":"mivora-offline-reload"})");
   Expect(*probe, "message btn_reload");

@@ -82,7 +82,7 @@ class TwoFacedTest : public EngineTlsTest, public ::testing::WithParamInterface<
 TEST_P(TwoFacedTest, NothingPastTheFirstConnectionAndTheInterceptionIsReported) {
   const AskCase& c = GetParam();
   constexpr int kPort = 8443;
-  ExtraPlatform interceptor(kPort, {"--two-faced"});
+  ExtraMivoraServer interceptor(kPort, {"--two-faced"});
   ASSERT_TRUE(interceptor.ready());
   std::string command = c.command;
   for (std::size_t at = command.find("%O"); at != std::string::npos; at = command.find("%O")) {
@@ -121,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P(
 // The targets of synchronous redirects meet the pins in the engine's
 // handshake too.
 TEST_F(EngineTlsTest, ASynchronousRedirectToAnInterceptorIsReported) {
-  ExtraPlatform rogue(8443, {"--identity", "rogue"});
+  ExtraMivoraServer rogue(8443, {"--identity", "rogue"});
   ASSERT_TRUE(rogue.ready());
   const std::string page = "https://learn.mivora.example/pages/sync_requests.html";
   auto probe = StartProbe({"--content-url", page, "--content-type", "html"});
@@ -146,7 +146,8 @@ TEST_F(EngineTlsTest, UntrustedChainsAndUnreachableHostsAreQuietRefusals) {
   ASSERT_EQ(std::system(make.c_str()), 0);
   constexpr int kUntrusted = 8446;
   constexpr int kNobody = 8449;
-  ExtraPlatform untrusted(kUntrusted, {"--two-faced", "--later-cert", cert, "--later-key", key});
+  ExtraMivoraServer untrusted(kUntrusted,
+                              {"--two-faced", "--later-cert", cert, "--later-key", key});
   ASSERT_TRUE(untrusted.ready());
 
   auto probe = StartProbe();
@@ -166,8 +167,8 @@ TEST_F(EngineTlsTest, UntrustedChainsAndUnreachableHostsAreQuietRefusals) {
 // The web processes keep the table they started with; the engine's
 // handshakes ask the program, which has the new rule.
 TEST_F(EngineTlsTest, APinLearnedAfterTheEngineStartedIsEnforced) {
-  ExtraPlatform before(8445, {});
-  ExtraPlatform after(8446, {});
+  ExtraMivoraServer before(8445, {});
+  ExtraMivoraServer after(8446, {});
   ASSERT_TRUE(before.ready() && after.ready());
   auto probe = StartProbe();
   probe->Send("html " +

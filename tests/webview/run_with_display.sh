@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Runs a command on a virtual display inside the platform sandbox. The web
+# Runs a command on a virtual display inside the sandbox. The web
 # engine resolves names with AI_ADDRCONFIG, which does not count 127.0.0.1 as
 # a configured address: a second loopback address lets the platform's names
 # resolve as they do for every other client.

@@ -166,7 +166,7 @@ std::optional<int> ProbeProcess::WaitForExit(std::chrono::milliseconds limit) {
 }
 
 std::string SandboxLog() {
-  return Env("TAVRIN_PLATFORM_LOG");
+  return Env("TAVRIN_MIVORA_LOG");
 }
 
 std::vector<nlohmann::json> RequestsFor(const std::vector<nlohmann::json>& log,

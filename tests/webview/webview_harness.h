@@ -1,5 +1,5 @@
-// Helpers for the web view tests that run inside the platform sandbox: the
-// probe program as a child process, extra platform instances, and the
+// Helpers for the web view tests that run inside the sandbox: the
+// probe program as a child process, extra mivora-server instances, and the
 // platform's request log.
 #pragma once
 
@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform_process.h"
+#include "mivora_process.h"
 
 namespace tavrin::testing {
 
@@ -58,8 +58,8 @@ class ProbeProcess {
   std::optional<int> exit_code_;
 };
 
-// A tavrin-platform serving on 127.0.0.1:<port> for the life of the object.
-using ExtraPlatform = ScopedPlatform;
+// A mivora-server serving on 127.0.0.1:<port> for the life of the object.
+using ExtraMivoraServer = ScopedMivoraServer;
 // The log of the sandbox's own platform.
 std::string SandboxLog();
 // Log entries whose path and query contain the text.

@@ -1,4 +1,4 @@
-// The web host with real pages of the local platform, inside the platform
+// The web host with real pages of the local Mivora server, inside the
 // sandbox on a virtual display: the page bridge and scripts in every frame,
 // messages both ways, what reaches the platform and with which headers, what
 // never does, pin failures, new windows, navigation rules and the camera.
@@ -162,7 +162,7 @@ class PinFailureTest : public WebViewPagesTest, public ::testing::WithParamInter
 
 TEST_P(PinFailureTest, EndsTheProgramBeforeTheInterceptorSeesARequest) {
   const PinCase& c = GetParam();
-  ExtraPlatform rogue(8443, {"--identity", "rogue"});
+  ExtraMivoraServer rogue(8443, {"--identity", "rogue"});
   ASSERT_TRUE(rogue.ready());
   const std::string page = TemporaryFolder() + "/pinned.html";
   std::ofstream(page) << "<!DOCTYPE html><html><body><img src='https://" << c.host

@@ -1,6 +1,6 @@
 // A window with one web host, driven line by line on stdin and reporting what
 // the host reports, one line per event on stdout. The web view tests run it
-// against the local platform.
+// against the local Mivora server.
 //
 //   webview_probe [--kind player|init] [--api-base URL]
 //                 [--content-url URL --content-type TYPE] [--data-suffix S]

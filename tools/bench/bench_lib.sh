@@ -3,7 +3,7 @@
 # tools/sandbox/run-in-sandbox.sh and set $build (build folder) and $work (a
 # scratch folder they remove) before calling anything here.
 
-platform=$build/tools/platform/tavrin-platform
+mivora_server=$build/tools/mivora/mivora-server
 tavrin=$build/bin/tavrin
 page_bench=$build/tools/bench/tavrin-page-bench
 proc_usage=$build/tools/bench/tavrin-proc-usage

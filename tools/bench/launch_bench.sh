@@ -38,8 +38,8 @@ fail() {
 [[ $rounds =~ ^[1-9][0-9]*$ ]] || fail "rounds must be a positive number, not '$rounds'"
 start_display
 
-link_pdf=$("$platform" mint --credential learner-1042 --link lesson-pdf --server https://learn.mivora.example)
-link_html=$("$platform" mint --credential learner-1042 --link lesson-html --server https://learn.mivora.example)
+link_pdf=$("$mivora_server" mint --credential learner-1042 --link lesson-pdf --server https://learn.mivora.example)
+link_html=$("$mivora_server" mint --credential learner-1042 --link lesson-html --server https://learn.mivora.example)
 declare -A link=([pdf]=$link_pdf [html]=$link_html)
 declare -A url=([pdf]=https://learn.mivora.example/content/sample-lesson.pdf
   [html]=https://learn.mivora.example/content/lesson/index.html)
@@ -67,16 +67,16 @@ since_launch() {
 
 # When the platform received the first GET of a path since the log line given.
 received_ns() { # path first-log-line
-  tail -n "+$2" "$TAVRIN_PLATFORM_LOG" |
+  tail -n "+$2" "$TAVRIN_MIVORA_LOG" |
     jq -r --arg p "$1" 'select(.method == "GET" and .path == $p) | .received_ns' | head -n1
 }
 
-log_lines() { echo $(($(wc -l <"$TAVRIN_PLATFORM_LOG") + 1)); }
+log_lines() { echo $(($(wc -l <"$TAVRIN_MIVORA_LOG") + 1)); }
 
 # How many requests the platform answered since the log line given before the
 # first GET of a path: the program's own calls on the way to its content.
 answers_before() { # path first-log-line
-  tail -n "+$2" "$TAVRIN_PLATFORM_LOG" |
+  tail -n "+$2" "$TAVRIN_MIVORA_LOG" |
     jq -s --arg p "$1" '(map(.method == "GET" and .path == $p) | index(true)) // length'
 }
 
@@ -142,8 +142,8 @@ launch_one() { run_launch "$2" "$1" "$work/launch-$1-$2"; }
 part_launch() {
   local lesson t b
   echo "== launch to content: $rounds alternated pairs, fresh profile each run"
-  if [[ -n "${TAVRIN_PLATFORM_ARGS:-}" ]]; then
-    echo "   platform started with: $TAVRIN_PLATFORM_ARGS"
+  if [[ -n "${TAVRIN_MIVORA_ARGS:-}" ]]; then
+    echo "   mivora-server started with: $TAVRIN_MIVORA_ARGS"
   fi
   echo "   ms from launch to load-finished of the content's main frame, median (min-max)"
   for lesson in pdf html; do
@@ -172,7 +172,7 @@ part_launch() {
   # The floor: the bare program's time plus the delay of tavrin's own platform
   # answers before its content; the distance to it is what start-up adds.
   local delay
-  delay="$(sed -n 's/.*--delay-ms \([0-9]*\).*/\1/p' <<<"${TAVRIN_PLATFORM_ARGS:-}")"
+  delay="$(sed -n 's/.*--delay-ms \([0-9]*\).*/\1/p' <<<"${TAVRIN_MIVORA_ARGS:-}")"
   for lesson in pdf html; do
     t=$work/launch-$lesson-tavrin b=$work/launch-$lesson-bare
     awk -v l="${label[$lesson]}" -v n="$(median_of "$t" 7)" -v d="${delay:-0}" \

@@ -13,7 +13,7 @@
 // the web view is created and "bench-mark content-loaded <ns>" when its main
 // frame has finished loading; they exit then, unless --stay is given. dialog
 // and box run until they are killed (their windows are timed by
-// tavrin-map-watch). Meant to run inside the platform sandbox on a display.
+// tavrin-map-watch). Meant to run inside the sandbox on a display.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 

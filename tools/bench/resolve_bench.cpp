@@ -1,7 +1,7 @@
-// Wall time of the network part of start-up against the local platform:
+// Wall time of the network part of start-up against the local Mivora server:
 // pin-list load, early version check, link resolution (content request),
-// second version check. Run inside the platform sandbox with a minted link:
-//   run-in-sandbox.sh tavrin-resolve-bench "$(tavrin-platform mint ...)"
+// second version check. Run inside the sandbox with a minted link:
+//   run-in-sandbox.sh tavrin-resolve-bench "$(mivora-server mint ...)"
 // Prints the median of several rounds per phase: with one TLS connection for
 // all calls of a round (each round opens its own, as a start-up does), and
 // with a fresh connection for every request.

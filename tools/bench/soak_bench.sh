@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Memory over a long session, run inside tools/sandbox/run-in-sandbox.sh:
 #   soak_bench.sh <build dir> [minutes]
-# tavrin opens the soak lesson of the local platform: lesson pages in the
+# tavrin opens the soak lesson of the local Mivora server: lesson pages in the
 # content frame that each load a picture and a sound and then follow their
 # "next page" link, about one page every two seconds, for the given minutes
 # (default 10). Every minute it prints the RSS and PSS summed over all of
@@ -19,13 +19,13 @@ trap 'stop_display; rm -rf "$work"' EXIT
 
 start_display
 fresh_profile
-link=$("$platform" mint --credential learner-1042 --link lesson-soak --server https://learn.mivora.example)
+link=$("$mivora_server" mint --credential learner-1042 --link lesson-soak --server https://learn.mivora.example)
 launch "$work/out" "$tavrin" "$link"
 player=$launched_pid
 wait_for_mark "$work/out" content-loaded "$player" 60 ||
   { cat "$work/out" >&2; echo "soak_bench: tavrin showed no content" >&2; exit 1; }
 
-pages() { jq -r 'select(.path == "/soak/page.html") | .path' "$TAVRIN_PLATFORM_LOG" | wc -l; }
+pages() { jq -r 'select(.path == "/soak/page.html") | .path' "$TAVRIN_MIVORA_LOG" | wc -l; }
 
 # Memory moves with every page; the median of a few samples a second apart
 # (ending on the minute) is steadier than one.

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The demo: the local platform in the sandbox, a link minted for a watermarked
+# The demo: the local Mivora server in the sandbox, a link minted for a watermarked
 # PDF lesson, and tavrin opening it.
 #   run-demo.sh <build dir> [screenshot path]
 # With $DISPLAY set, the player opens on that display and the demo ends when
@@ -9,7 +9,7 @@
 set -euo pipefail
 build=$1
 shot=${2:-$build/demo/tavrin-demo.png}
-platform=$build/tools/platform/tavrin-platform
+mivora_server=$build/tools/mivora/mivora-server
 tavrin=$build/bin/tavrin
 
 # A private profile, so the demo leaves the user's own settings alone.
@@ -20,7 +20,7 @@ chmod 700 "$profile/runtime"
 export HOME=$profile/home XDG_DATA_HOME=$profile/data XDG_CONFIG_HOME=$profile/config
 export XDG_RUNTIME_DIR=$profile/runtime NO_AT_BRIDGE=1
 
-link=$("$platform" mint --credential learner-1042 --link lesson-pdf --server https://learn.mivora.example)
+link=$("$mivora_server" mint --credential learner-1042 --link lesson-pdf --server https://learn.mivora.example)
 echo "demo: link $link" >&2
 
 if [[ -n "${DISPLAY:-}" ]]; then
@@ -39,7 +39,7 @@ export DISPLAY=:93
 player=$!
 # The lesson is on screen once the viewer has fetched the PDF and drawn it.
 for _ in $(seq 200); do
-  grep -q '"path":"/content/sample-lesson.pdf"' "$TAVRIN_PLATFORM_LOG" 2>/dev/null && break
+  grep -q '"path":"/content/sample-lesson.pdf"' "$TAVRIN_MIVORA_LOG" 2>/dev/null && break
   kill -0 $player 2>/dev/null || { echo "demo: tavrin ended early" >&2; exit 1; }
   sleep 0.1
 done

@@ -1,24 +1,24 @@
 #!/usr/bin/env bash
 # Runs a command in a private network and mount namespace in which every
-# Mivora platform name resolves to a local tavrin-platform on 127.0.0.1:443
+# Mivora platform name resolves to a local mivora-server on 127.0.0.1:443
 # that the system trusts.
 #
-#   tools/sandbox/run-in-sandbox.sh [--platform-bin PATH] <command> [args...]
+#   tools/sandbox/run-in-sandbox.sh [--mivora-bin PATH] <command> [args...]
 #
-# The platform binary is PATH of --platform-bin, else $TAVRIN_PLATFORM_BIN,
-# else tavrin-platform found on $PATH.
+# The server binary is PATH of --mivora-bin, else $TAVRIN_MIVORA_BIN,
+# else mivora-server found on $PATH.
 #
 # Inside the sandbox:
 #   - only the loopback interface exists (it is up);
 #   - /etc/hosts maps the platform names (and $TAVRIN_SANDBOX_HOSTS, blank
 #     separated) to 127.0.0.1;
 #   - /etc/ssl/certs/ca-certificates.crt is the system bundle plus the test
-#     root and the interceptor's root from tools/platform/fixtures;
-#   - `tavrin-platform serve` listens on 127.0.0.1:443 with the extra flags of
-#     $TAVRIN_PLATFORM_ARGS (split like a command line, quotes allowed:
+#     root and the interceptor's root from tools/mivora/fixtures;
+#   - `mivora-server serve` listens on 127.0.0.1:443 with the extra flags of
+#     $TAVRIN_MIVORA_ARGS (split like a command line, quotes allowed:
 #     "--version-answer '{\"version\": \"4.16\"}'"; keep the port at 443),
 #     and is stopped when the command ends;
-#   - TAVRIN_PLATFORM_LOG names its request log (one JSON line per request).
+#   - TAVRIN_MIVORA_LOG names its request log (one JSON line per request).
 #     When set by the caller, that file is used (appended to); otherwise a
 #     temporary one, removed afterwards.
 #
@@ -28,8 +28,8 @@ set -uo pipefail
 
 script_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 readonly script_dir
-readonly fixtures="${TAVRIN_FIXTURES_DIR:-$script_dir/../platform/fixtures}"
-readonly platform_names="learn.mivora.example mivora.example www.mivora.example api.mivora.example
+readonly fixtures="${TAVRIN_FIXTURES_DIR:-$script_dir/../mivora/fixtures}"
+readonly mivora_names="learn.mivora.example mivora.example www.mivora.example api.mivora.example
   mivora-learn.example www.mivora-learn.example learn.mivora-learn.example
   mivora-cdn.example downloads.mivora-cdn.example files.unpinned.example"
 
@@ -50,7 +50,7 @@ inside() {
     echo "127.0.0.1 localhost"
     echo "::1 localhost ip6-localhost ip6-loopback"
     # shellcheck disable=SC2086
-    echo "127.0.0.1" $platform_names ${TAVRIN_SANDBOX_HOSTS:-}
+    echo "127.0.0.1" $mivora_names ${TAVRIN_SANDBOX_HOSTS:-}
   } >"$work/hosts"
   mount --bind "$work/hosts" /etc/hosts || fail "cannot bind /etc/hosts"
 
@@ -60,21 +60,21 @@ inside() {
     fail "cannot bind the CA bundle"
 
   local extra=()
-  if [[ -n "${TAVRIN_PLATFORM_ARGS:-}" ]]; then
+  if [[ -n "${TAVRIN_MIVORA_ARGS:-}" ]]; then
     # xargs splits on blanks and honours quotes, without evaluating anything.
-    mapfile -d '' -t extra < <(xargs printf '%s\0' <<<"$TAVRIN_PLATFORM_ARGS") ||
-      fail "cannot split TAVRIN_PLATFORM_ARGS"
+    mapfile -d '' -t extra < <(xargs printf '%s\0' <<<"$TAVRIN_MIVORA_ARGS") ||
+      fail "cannot split TAVRIN_MIVORA_ARGS"
   fi
-  "$TAVRIN_PLATFORM_BIN" serve --address 127.0.0.1 --port 443 --fixtures "$fixtures" \
-    --log "$TAVRIN_PLATFORM_LOG" "${extra[@]}" &
+  "$TAVRIN_MIVORA_BIN" serve --address 127.0.0.1 --port 443 --fixtures "$fixtures" \
+    --log "$TAVRIN_MIVORA_LOG" "${extra[@]}" &
   local server=$!
   trap 'kill -TERM "$server" 2>/dev/null; wait "$server" 2>/dev/null' EXIT
   trap 'exit 130' INT TERM
 
   local tries=0
   until (exec 3<>/dev/tcp/127.0.0.1/443) 2>/dev/null; do
-    kill -0 "$server" 2>/dev/null || fail "tavrin-platform did not start"
-    ((++tries > 300)) && fail "tavrin-platform does not accept connections"
+    kill -0 "$server" 2>/dev/null || fail "mivora-server did not start"
+    ((++tries > 300)) && fail "mivora-server does not accept connections"
     sleep 0.1
   done
   : >"$work/ready"
@@ -92,21 +92,21 @@ if [[ "${1:-}" == "--sandbox-inside" ]]; then
   inside "$@"
 fi
 
-if [[ "${1:-}" == "--platform-bin" ]]; then
-  [[ $# -ge 2 ]] || fail "--platform-bin needs a path"
-  TAVRIN_PLATFORM_BIN="$2"
+if [[ "${1:-}" == "--mivora-bin" ]]; then
+  [[ $# -ge 2 ]] || fail "--mivora-bin needs a path"
+  TAVRIN_MIVORA_BIN="$2"
   shift 2
 fi
-[[ $# -ge 1 ]] || fail "usage: run-in-sandbox.sh [--platform-bin PATH] <command> [args...]"
-TAVRIN_PLATFORM_BIN="${TAVRIN_PLATFORM_BIN:-$(command -v tavrin-platform)}"
-[[ -x "$TAVRIN_PLATFORM_BIN" ]] || fail "no tavrin-platform binary (set TAVRIN_PLATFORM_BIN)"
-TAVRIN_PLATFORM_BIN="$(cd "$(dirname "$TAVRIN_PLATFORM_BIN")" && pwd)/$(basename "$TAVRIN_PLATFORM_BIN")"
+[[ $# -ge 1 ]] || fail "usage: run-in-sandbox.sh [--mivora-bin PATH] <command> [args...]"
+TAVRIN_MIVORA_BIN="${TAVRIN_MIVORA_BIN:-$(command -v mivora-server)}"
+[[ -x "$TAVRIN_MIVORA_BIN" ]] || fail "no mivora-server binary (set TAVRIN_MIVORA_BIN)"
+TAVRIN_MIVORA_BIN="$(cd "$(dirname "$TAVRIN_MIVORA_BIN")" && pwd)/$(basename "$TAVRIN_MIVORA_BIN")"
 [[ -f "$fixtures/root-ca.crt" ]] || fail "no fixtures in $fixtures"
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/tavrin-sandbox.XXXXXX")" || fail "cannot create a work folder"
 trap 'rm -rf "$work"' EXIT
-export TAVRIN_PLATFORM_BIN
-export TAVRIN_PLATFORM_LOG="${TAVRIN_PLATFORM_LOG:-$work/platform-log.jsonl}"
+export TAVRIN_MIVORA_BIN
+export TAVRIN_MIVORA_LOG="${TAVRIN_MIVORA_LOG:-$work/mivora-log.jsonl}"
 
 if [[ "$(id -u)" == 0 ]]; then
   namespaces=(--net --mount)
