@@ -1,6 +1,6 @@
 #include "app/init_screen.h"
 
-#include "common/platform_constants.h"
+#include "common/mivora_constants.h"
 #include "platform/splash.h"
 #include "player/offline_page.h"
 #include "player/page_scripts.h"

@@ -4,7 +4,7 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
-#include "common/platform_constants.h"
+#include "common/mivora_constants.h"
 #include "common/text.h"
 #include "common/url_reading.h"
 

@@ -1,7 +1,7 @@
 #include "link/content_resolution.h"
 
 #include "common/app_context.h"
-#include "common/platform_constants.h"
+#include "common/mivora_constants.h"
 #include "link/content_page.h"
 #include "link/content_record.h"
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <tuple>
 
-#include "common/platform_constants.h"
+#include "common/mivora_constants.h"
 
 namespace tavrin {
 

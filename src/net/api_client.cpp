@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "common/app_context.h"
-#include "common/platform_constants.h"
+#include "common/mivora_constants.h"
 #include "common/text.h"
 #include "net/host_rules.h"
 #include "net/interception.h"

@@ -1,6 +1,6 @@
 #include "net/host_rules.h"
 
-#include "common/platform_constants.h"
+#include "common/mivora_constants.h"
 #include "common/text.h"
 
 namespace tavrin {
@@ -41,9 +41,9 @@ constexpr std::array<std::string_view, 36> kThirdPartyResourceHosts = {
 
 const std::array<std::string, 3>& PlatformDomains() {
   static const std::array<std::string, 3> domains = {
-      constants::kPlatformDomain0.Reveal(),
-      constants::kPlatformDomain1.Reveal(),
-      constants::kPlatformDomain2.Reveal(),
+      constants::kMivoraDomain0.Reveal(),
+      constants::kMivoraDomain1.Reveal(),
+      constants::kMivoraDomain2.Reveal(),
   };
   return domains;
 }

@@ -1,6 +1,6 @@
 #include "net/interception.h"
 
-#include "common/platform_constants.h"
+#include "common/mivora_constants.h"
 #include "common/text.h"
 
 namespace tavrin {
@@ -10,7 +10,7 @@ constexpr std::size_t kMaxReasonChars = 100;
 }  // namespace
 
 bool IsPlatformInterception(std::string_view host) {
-  return EndsWith(AsciiLower(host), constants::kPlatformDomain0.Reveal());
+  return EndsWith(AsciiLower(host), constants::kMivoraDomain0.Reveal());
 }
 
 std::string InterceptionReason(std::string_view host) {

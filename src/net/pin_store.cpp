@@ -3,7 +3,7 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 
-#include "common/platform_constants.h"
+#include "common/mivora_constants.h"
 #include "common/text.h"
 
 namespace tavrin {

@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "common/platform_constants.h"
+#include "common/mivora_constants.h"
 #include "net/api_client.h"
 #include "net/pin_store.h"
 #include "platform/https_transport.h"

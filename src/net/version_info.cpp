@@ -5,7 +5,7 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
-#include "common/platform_constants.h"
+#include "common/mivora_constants.h"
 #include "common/url_reading.h"
 
 namespace tavrin {

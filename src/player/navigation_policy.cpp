@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "common/platform_constants.h"
+#include "common/mivora_constants.h"
 #include "common/text.h"
 #include "link/content_page.h"
 #include "net/host_rules.h"

@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "common/platform_constants.h"
+#include "common/mivora_constants.h"
 #include "common/text.h"
 #include "common/url_reading.h"
 

@@ -11,7 +11,7 @@
 
 #include "app/stopped_page_texts.h"
 #include "common/app_context.h"
-#include "common/platform_constants.h"
+#include "common/mivora_constants.h"
 #include "common/url_reading.h"
 #include "fake_window_parts.h"
 #include "link/content_page.h"

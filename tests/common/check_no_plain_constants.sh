@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Usage: check_no_plain_constants.sh <probe> <binary>...
-# Fails when any decoded platform constant is stored verbatim in a binary.
+# Fails when any decoded Mivora constant is stored verbatim in a binary.
 set -euo pipefail
 probe=$1; shift
 dump=$("$probe")

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "common/platform_constants.h"
+#include "common/mivora_constants.h"
 
 namespace tavrin {
 namespace {

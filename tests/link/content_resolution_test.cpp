@@ -5,7 +5,7 @@
 #include <climits>
 
 #include "common/app_context.h"
-#include "common/platform_constants.h"
+#include "common/mivora_constants.h"
 #include "link/content_page.h"
 #include "link/content_record.h"
 

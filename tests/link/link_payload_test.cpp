@@ -7,7 +7,7 @@
 #include <stdexcept>
 
 #include "common/codecs.h"
-#include "common/platform_constants.h"
+#include "common/mivora_constants.h"
 #include "link/envelope.h"
 #include "link/envelope_key.h"
 

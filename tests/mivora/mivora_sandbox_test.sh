@@ -51,7 +51,7 @@ fetch -H "X-Secret: $secret" "$pins_url"
 pins="$body"
 expected="$(awk '$1 == "mivora" || $1 == "root-ca" { print $2 }' "$fixtures/pins.txt" | sort)"
 scopes="$(jq -r '.[].scope' <<<"$pins" | sort | tr '\n' ' ')"
-domains="$(for i in 0 1 2; do constant "kPlatformDomain$i"; done | sort | tr '\n' ' ')"
+domains="$(for i in 0 1 2; do constant "kMivoraDomain$i"; done | sort | tr '\n' ' ')"
 [[ "$scopes" == "$domains" ]] || fail "pin list scopes: '$scopes', domains: '$domains'"
 for scope in $scopes; do
   for form in bare prefixed; do

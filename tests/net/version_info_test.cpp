@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "common/app_context.h"
-#include "common/platform_constants.h"
+#include "common/mivora_constants.h"
 
 namespace tavrin {
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "common/app_context.h"
-#include "common/platform_constants.h"
+#include "common/mivora_constants.h"
 #include "link/content_request.h"
 #include "link/parse_scheme_args.h"
 #include "mivora_process.h"

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <map>
 
-#include "common/platform_constants.h"
+#include "common/mivora_constants.h"
 #include "net/host_rules.h"
 
 namespace tavrin {
@@ -84,7 +84,7 @@ TEST(NavigationPolicy, PlayerNavigationWithinAService) {
 }
 
 TEST(NavigationPolicy, InitWindowLearnsThePlatformOrigin) {
-  const std::string primary = c::kPlatformDomain0.Reveal();
+  const std::string primary = c::kMivoraDomain0.Reveal();
   const struct {
     std::string uri, base;
     std::optional<std::string> origin;

@@ -6,7 +6,7 @@
 
 #include <map>
 
-#include "common/platform_constants.h"
+#include "common/mivora_constants.h"
 
 namespace tavrin {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "common/platform_constants.h"
+#include "common/mivora_constants.h"
 #include "common/text.h"
 #include "platform/device_identity.h"
 

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "common/platform_constants.h"
+#include "common/mivora_constants.h"
 #include "common/text.h"
 #include "page_test.h"
 #include "platform/device_identity.h"

@@ -26,7 +26,7 @@
 
 #include "app/web_host_setup.h"
 #include "common/app_context.h"
-#include "common/platform_constants.h"
+#include "common/mivora_constants.h"
 #include "common/url_reading.h"
 #include "link/content_page.h"
 #include "net/api_client.h"

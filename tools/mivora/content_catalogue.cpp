@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "common/platform_constants.h"
+#include "common/mivora_constants.h"
 #include "soak_content.h"
 
 namespace tavrin::mivora_server {

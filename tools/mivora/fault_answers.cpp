@@ -6,7 +6,7 @@
 #include <memory>
 #include <mutex>
 
-#include "common/platform_constants.h"
+#include "common/mivora_constants.h"
 #include "mivora_routes.h"
 
 namespace tavrin::mivora_server {

@@ -4,7 +4,7 @@
 
 #include "cli_args.h"
 #include "common/app_context.h"
-#include "common/platform_constants.h"
+#include "common/mivora_constants.h"
 #include "link/envelope.h"
 
 namespace tavrin::mivora_server {

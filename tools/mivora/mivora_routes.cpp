@@ -1,6 +1,6 @@
 #include "mivora_routes.h"
 
-#include "common/platform_constants.h"
+#include "common/mivora_constants.h"
 #include "common/text.h"
 #include "containment_routes.h"
 #include "content_catalogue.h"

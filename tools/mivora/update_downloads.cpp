@@ -3,7 +3,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "common/platform_constants.h"
+#include "common/mivora_constants.h"
 
 namespace tavrin::mivora_server {
 

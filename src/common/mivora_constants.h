@@ -1,5 +1,5 @@
 // Every fixed text that the player shares with the Mivora platform. The player
-// and the local platform (tools/mivora) both read this header, so the two
+// and the local Mivora server (tools/mivora) both read this header, so the two
 // always agree. All texts are scrambled at compile time; call Reveal() to use
 // one. Reserved `.example` names stand for the platform's domains.
 #pragma once
@@ -57,7 +57,7 @@ inline constexpr auto kPinListUrl = Scramble("https://learn.mivora.example/pins"
 static_assert(kPinListUrl.size() == 33);
 inline constexpr auto kDefaultPinScope = Scramble("learn.mivora.example");
 static_assert(kDefaultPinScope.size() == 20);
-// The platform certificate's key, the issuing root's key and two spare keys
+// The Mivora certificate's key, the issuing root's key and two spare keys
 // (tools/mivora/fixtures/pins.txt).
 inline constexpr std::array kDefaultPins = {
     Scramble("En2RJ/Gd1Nty0C7LCfylRlbuRKoWusFPZS0UFZk6ZoE="),
@@ -81,11 +81,11 @@ inline constexpr auto kDefaultDownloadUrl =
 inline constexpr auto kFallbackInstallerUrl =
     Scramble("https://downloads.mivora-cdn.example/desktop/mivora/MivoraPlayer_Setup.exe");
 
-// --- Platform domains ----------------------------------------------------------
+// --- Mivora domains ------------------------------------------------------------
 // The platform's own registered domains; the first is its primary domain.
-inline constexpr auto kPlatformDomain0 = Scramble("mivora.example");
-inline constexpr auto kPlatformDomain1 = Scramble("mivora-learn.example");
-inline constexpr auto kPlatformDomain2 = Scramble("mivora-cdn.example");
+inline constexpr auto kMivoraDomain0 = Scramble("mivora.example");
+inline constexpr auto kMivoraDomain1 = Scramble("mivora-learn.example");
+inline constexpr auto kMivoraDomain2 = Scramble("mivora-cdn.example");
 
 // --- Identification headers of the web view -----------------------------------------
 // Resource requests to the platform carry these six (two with the device key,
