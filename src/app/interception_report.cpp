@@ -9,7 +9,7 @@
 namespace tavrin {
 
 void ReportPinMismatch(const std::string& host) {
-  if (IsPlatformInterception(host)) ShowInterceptionDialogAndExit(InterceptionReason(host));
+  if (IsMivoraInterception(host)) ShowInterceptionDialogAndExit(InterceptionReason(host));
 }
 
 void ReportPagePinFailure(const std::string& host) {

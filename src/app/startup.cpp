@@ -135,7 +135,7 @@ int ReportLinkFailure(const LinkFailure& failure) {
   switch (failure.kind) {
     case LinkFailureKind::kIntercepted:
       ShowInterceptionDialogAndExit(failure.text);
-    case LinkFailureKind::kPlatformMessage:
+    case LinkFailureKind::kMivoraMessage:
       ShowBox(platform::MessageIcon::kWarning, kServerErrorTitle, failure.text, true);
       return 1;
     default:

@@ -80,7 +80,7 @@ void ConnectNewWindows(WebView::WebViewHost& host, WindowKind window,
       };
 }
 
-void NavigateWithPlatformHeaders(WebView::WebViewHost& host, const std::string& url) {
+void NavigateWithMivoraHeaders(WebView::WebViewHost& host, const std::string& url) {
   NavigatePlan plan = PlanNavigate(url, AppContext::Instance().ApiBaseUrl(),
                                    platform::GetDeviceKey(), platform::GetDeviceName());
   if (plan.kind == NavigatePlan::Kind::kDrop) return;

@@ -39,7 +39,7 @@ void ConnectNewWindows(WebView::WebViewHost& host, WindowKind window,
 
 // A navigation the program starts: plain HTTP to the platform is never
 // opened; platform URLs are requested with the platform headers.
-void NavigateWithPlatformHeaders(WebView::WebViewHost& host, const std::string& url);
+void NavigateWithMivoraHeaders(WebView::WebViewHost& host, const std::string& url);
 
 // The hosts' onPinFailure: a page host presented a chain outside its pins.
 // The platform's primary domain ends the program as the request layer does

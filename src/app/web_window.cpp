@@ -80,7 +80,7 @@ void WebWindow::CloseHost() {
 }
 
 void WebWindow::Navigate(const std::string& url) {
-  NavigateWithPlatformHeaders(*host_, url);
+  NavigateWithMivoraHeaders(*host_, url);
 }
 
 void WebWindow::OnProcessGone(WebView::ProcessGone why) {

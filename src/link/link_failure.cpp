@@ -8,7 +8,7 @@ std::string LinkFailureReason(const LinkFailure& failure) {
       return "split_failed_parts_" + std::to_string(failure.fieldCount);
     case LinkFailureKind::kEmptyField:
       return "decrypt_failed_empty_strings";
-    case LinkFailureKind::kPlatformMessage:
+    case LinkFailureKind::kMivoraMessage:
       return "server:" + failure.text;
     case LinkFailureKind::kContentRequest:
       return "api_content_data_failed";
@@ -38,7 +38,7 @@ LinkFailure ContentRequestFailure(const Error& error) {
   const bool explained =
       error.code == ErrorCode::kHttpStatus || error.code == ErrorCode::kUnavailable;
   if (explained && !error.message.empty()) {
-    return {LinkFailureKind::kPlatformMessage, 0, error.message};
+    return {LinkFailureKind::kMivoraMessage, 0, error.message};
   }
   return {LinkFailureKind::kContentRequest, 0, {}};
 }

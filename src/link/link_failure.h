@@ -14,7 +14,7 @@ namespace tavrin {
 enum class LinkFailureKind {
   kTooFewFields,      // "split_failed_parts_" + fieldCount
   kEmptyField,        // "decrypt_failed_empty_strings"
-  kPlatformMessage,   // "server:" + text; the text is shown to the user
+  kMivoraMessage,     // "server:" + text; the text is shown to the user
   kContentRequest,    // "api_content_data_failed": no usable answer and no text
   kException,         // "exception_" + text: opening the link failed with this text
   kUnknownException,  // "unknown_exception": failed without a text
@@ -25,7 +25,7 @@ enum class LinkFailureKind {
 struct LinkFailure {
   LinkFailureKind kind = LinkFailureKind::kUnknownException;
   std::size_t fieldCount = 0;  // kTooFewFields
-  std::string text;            // kPlatformMessage, kException, kIntercepted
+  std::string text;            // kMivoraMessage, kException, kIntercepted
 
   bool operator==(const LinkFailure&) const = default;
 };
@@ -43,7 +43,7 @@ LinkFailure TooFewFields(std::size_t fieldCount);
 LinkFailure FailureOf(const Error& error);
 
 // A failed content request (link/content_request.h): kIntercepted for
-// kPinMismatch; kPlatformMessage when the platform or the request layer said
+// kPinMismatch; kMivoraMessage when the platform or the request layer said
 // why (kHttpStatus or kUnavailable with a message); otherwise kContentRequest.
 LinkFailure ContentRequestFailure(const Error& error);
 

@@ -52,7 +52,7 @@ void AddIdentificationHeaders(std::map<std::string, std::string>& headers) {
 
 // The host when a refused chain of it means interception, else empty.
 std::string InterceptedHost(const std::string& host) {
-  return IsPlatformInterception(host) ? host : std::string();
+  return IsMivoraInterception(host) ? host : std::string();
 }
 
 ApiResponse Failure(std::string text) {
@@ -216,7 +216,7 @@ ApiResponse ApiClient::Send(const std::string& method, const std::string& url,
   // Judged on the host connected to, not on the caller's text.
   const std::string origin =
       target->scheme() + "://" + host + ":" + std::to_string(target->port()) + "/";
-  if (IsPlatformUrl(origin, AppContext::Instance().ApiBaseUrl())) {
+  if (IsMivoraUrl(origin, AppContext::Instance().ApiBaseUrl())) {
     AddIdentificationHeaders(headers);
   } else {
     std::erase_if(headers, [](const auto& entry) { return IsReservedHeader(entry.first); });

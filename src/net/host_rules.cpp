@@ -39,7 +39,7 @@ constexpr std::array<std::string_view, 36> kThirdPartyResourceHosts = {
 
 }  // namespace
 
-const std::array<std::string, 3>& PlatformDomains() {
+const std::array<std::string, 3>& MivoraDomains() {
   static const std::array<std::string, 3> domains = {
       constants::kMivoraDomain0.Reveal(),
       constants::kMivoraDomain1.Reveal(),
@@ -48,13 +48,13 @@ const std::array<std::string, 3>& PlatformDomains() {
   return domains;
 }
 
-const std::string& PrimaryPlatformDomain() {
-  return PlatformDomains()[0];
+const std::string& PrimaryMivoraDomain() {
+  return MivoraDomains()[0];
 }
 
 const std::vector<std::string>& AllowedResourceHosts() {
   static const std::vector<std::string> hosts = [] {
-    std::vector<std::string> list(PlatformDomains().begin(), PlatformDomains().end());
+    std::vector<std::string> list(MivoraDomains().begin(), MivoraDomains().end());
     list.insert(list.end(), kThirdPartyResourceHosts.begin(), kThirdPartyResourceHosts.end());
     return list;
   }();
@@ -80,7 +80,7 @@ bool IsLoopbackBase(std::string_view base) {
   return IsLoopbackHost(StrictBaseHostOf(base));
 }
 
-bool IsPlatformUrl(std::string_view url, std::string_view base) {
+bool IsMivoraUrl(std::string_view url, std::string_view base) {
   const std::string host = StrictHostOf(url);
   if (host.empty()) return false;
   // Meeting services may sit under a platform tenant's domain; they are never
@@ -90,18 +90,18 @@ bool IsPlatformUrl(std::string_view url, std::string_view base) {
   // the platform itself is served from there (a local platform); otherwise a
   // page could have the identification sent to any local program.
   if (IsLoopbackHost(host)) return IsLoopbackBase(base);
-  for (const std::string& domain : PlatformDomains()) {
+  for (const std::string& domain : MivoraDomains()) {
     if (HostMatches(host, domain)) return true;
   }
   const std::string base_host = StrictBaseHostOf(base);
   return !base_host.empty() && HostMatches(host, base_host);
 }
 
-bool IsInsecurePlatformUrl(std::string_view url, std::string_view base) {
+bool IsInsecureMivoraUrl(std::string_view url, std::string_view base) {
   const std::string host = StrictHostOf(url);
   if (host.empty() || IsLoopbackHost(host)) return false;
   if (!AsciiLower(url.substr(0, kHttp.size())).starts_with(kHttp)) return false;
-  return IsPlatformUrl(std::string(kHttps) + host, base);
+  return IsMivoraUrl(std::string(kHttps) + host, base);
 }
 
 bool IsMediaPermissionAllowed(std::string_view url, std::string_view base) {
@@ -109,7 +109,7 @@ bool IsMediaPermissionAllowed(std::string_view url, std::string_view base) {
   if (host.empty()) return false;
   if (IsLoopbackHost(host)) return IsLoopbackBase(base);
   if (!AsciiLower(url.substr(0, kHttps.size())).starts_with(kHttps)) return false;
-  if (IsPlatformUrl(url, base)) return true;
+  if (IsMivoraUrl(url, base)) return true;
   for (const std::string_view domain : kMediaPermissionDomains) {
     if (HostMatches(host, domain)) return true;
   }

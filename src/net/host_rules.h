@@ -47,8 +47,8 @@ inline constexpr std::array<std::string_view, 2> kVideoCdnFamilyB = {"jwpcdn.com
 
 // The platform's own domains, revealed from their scrambled form on first use;
 // the first is the primary domain.
-const std::array<std::string, 3>& PlatformDomains();
-const std::string& PrimaryPlatformDomain();
+const std::array<std::string, 3>& MivoraDomains();
+const std::string& PrimaryMivoraDomain();
 
 // The 39 hosts that pages may load media and storage resources from: the
 // platform domains first, then the third-party ones. Built once.
@@ -61,8 +61,8 @@ bool IsLoopbackBase(std::string_view base);
 bool IsMeetingServiceHost(std::string_view host);
 // A loopback URL is the platform's, and may use camera and microphone, only
 // while the base is loopback too.
-bool IsPlatformUrl(std::string_view url, std::string_view base);
-bool IsInsecurePlatformUrl(std::string_view url, std::string_view base);
+bool IsMivoraUrl(std::string_view url, std::string_view base);
+bool IsInsecureMivoraUrl(std::string_view url, std::string_view base);
 bool IsMediaPermissionAllowed(std::string_view url, std::string_view base);
 bool IsAllowedResourceHost(std::string_view host);
 

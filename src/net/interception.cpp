@@ -9,7 +9,7 @@ namespace {
 constexpr std::size_t kMaxReasonChars = 100;
 }  // namespace
 
-bool IsPlatformInterception(std::string_view host) {
+bool IsMivoraInterception(std::string_view host) {
   return EndsWith(AsciiLower(host), constants::kMivoraDomain0.Reveal());
 }
 

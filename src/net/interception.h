@@ -11,7 +11,7 @@ namespace tavrin {
 
 // A refused chain of a host of the platform's primary domain is interception.
 // A plain suffix test, as the platform's own names all end this way.
-bool IsPlatformInterception(std::string_view host);
+bool IsMivoraInterception(std::string_view host);
 
 // "SSL_" + host: a platform host refused by the request layer or a page.
 std::string InterceptionReason(std::string_view host);

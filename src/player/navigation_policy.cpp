@@ -15,7 +15,7 @@ constexpr std::string_view kHttps = "https://";
 constexpr std::string_view kHttp = "http://";
 
 // Header names and values shared with the platform, revealed once.
-struct PlatformHeaders {
+struct MivoraHeaders {
   std::string keyHeader1 = constants::kWebKeyHeader1.Reveal();
   std::string keyHeader2 = constants::kWebKeyHeader2.Reveal();
   std::string nameHeader1 = constants::kWebNameHeader1.Reveal();
@@ -30,15 +30,15 @@ struct PlatformHeaders {
   std::string init2Value = constants::kInitHeader2Value.Reveal();
 };
 
-const PlatformHeaders& Headers() {
-  static const PlatformHeaders headers;
+const MivoraHeaders& Headers() {
+  static const MivoraHeaders headers;
   return headers;
 }
 
 // The six identification headers; key and name only when known.
 void AddIdentification(std::vector<RequestHeader>& out, std::string_view deviceKey,
                        std::string_view deviceName) {
-  const PlatformHeaders& h = Headers();
+  const MivoraHeaders& h = Headers();
   if (!deviceKey.empty()) {
     out.push_back({h.keyHeader1, std::string(deviceKey)});
     out.push_back({h.keyHeader2, std::string(deviceKey)});
@@ -73,7 +73,7 @@ ResourceDecision Block(RefusalReason reason) {
 
 const std::vector<std::string>& IdentificationHeaderNames() {
   static const std::vector<std::string> names = [] {
-    const PlatformHeaders& h = Headers();
+    const MivoraHeaders& h = Headers();
     return std::vector<std::string>{"desktop-app", h.keyHeader1,  h.keyHeader2,  h.nameHeader1,
                                     h.nameHeader2, h.flagHeader1, h.flagHeader2, h.navigateName,
                                     h.init1Name,   h.init2Name};
@@ -90,10 +90,10 @@ bool PlayerNavigationAllowed(std::string_view uri, std::string_view contentUrl,
 
   const std::string content_host = LenientHostOf(contentUrl);
   const std::string uri_host = LenientHostOf(uri);
-  const std::string platform_host = LenientHostOf(apiBaseUrl);
+  const std::string mivora_host = LenientHostOf(apiBaseUrl);
   if (IsMeetingServiceUrl(content_base) && IsMeetingServiceUrl(uri_base)) return true;
   if (IsVideoServiceUrl(content_base) && IsVideoServiceUrl(uri_base)) return true;
-  if (IsSameSite(platform_host, uri_host) || IsSameSite(content_host, uri_host)) return true;
+  if (IsSameSite(mivora_host, uri_host) || IsSameSite(content_host, uri_host)) return true;
 
   if (uri_base.size() > content_base.size() && uri_base.starts_with(content_base) &&
       uri_base[content_base.size()] == '/') {
@@ -123,10 +123,10 @@ NewWindowAction DecideNewWindow(std::string_view uri, WindowKind window,
              : NewWindowAction::kRefuse;
 }
 
-std::optional<std::string> LearnPlatformOrigin(std::string_view uri, std::string_view currentBase) {
+std::optional<std::string> LearnMivoraOrigin(std::string_view uri, std::string_view currentBase) {
   const std::string host = StrictHostOf(uri);
   if (host.empty()) return std::nullopt;
-  const std::string& primary = PrimaryPlatformDomain();
+  const std::string& primary = PrimaryMivoraDomain();
   if (host == primary || IsMeetingServiceHost(host)) return std::nullopt;
 
   // Only a base that is unknown or still the primary domain is replaced: once
@@ -158,7 +158,7 @@ ResourceDecision DecideResourceRequest(const ResourceRequest& request,
                                        const PreflightCheck& preflight) {
   const std::string_view uri = request.uri;
   const std::string_view base = request.apiBaseUrl;
-  if (IsInsecurePlatformUrl(uri, base)) return Block(RefusalReason::kHttpsRequired);
+  if (IsInsecureMivoraUrl(uri, base)) return Block(RefusalReason::kHttpsRequired);
 
   if (AsciiLower(uri.substr(0, kHttps.size())) == kHttps) {
     const HostAndPort target = StrictHostAndPortOf(uri);
@@ -179,8 +179,8 @@ ResourceDecision DecideResourceRequest(const ResourceRequest& request,
   }
 
   ResourceDecision decision;
-  const bool platform = IsPlatformUrl(uri, base);
-  if (platform) {
+  const bool mivora = IsMivoraUrl(uri, base);
+  if (mivora) {
     decision.headers.push_back({"desktop-app", "true"});
     AddIdentification(decision.headers, request.deviceKey, request.deviceName);
   } else {
@@ -194,8 +194,8 @@ ResourceDecision DecideResourceRequest(const ResourceRequest& request,
       if (referer.ends_with('/')) referer.remove_suffix(1);
       if (!referer.empty()) decision.headers.push_back({"Referer", std::string(referer)});
     }
-  } else if (platform) {
-    const PlatformHeaders& h = Headers();
+  } else if (mivora) {
+    const MivoraHeaders& h = Headers();
     decision.headers.push_back({h.init1Name, h.init1Value});
     decision.headers.push_back({h.init2Name, h.init2Value});
   }
@@ -205,11 +205,11 @@ ResourceDecision DecideResourceRequest(const ResourceRequest& request,
 NavigatePlan PlanNavigate(std::string_view url, std::string_view apiBaseUrl,
                           std::string_view deviceKey, std::string_view deviceName) {
   NavigatePlan plan;
-  if (IsInsecurePlatformUrl(url, apiBaseUrl)) {
+  if (IsInsecureMivoraUrl(url, apiBaseUrl)) {
     plan.kind = NavigatePlan::Kind::kDrop;
-  } else if (IsPlatformUrl(url, apiBaseUrl)) {
+  } else if (IsMivoraUrl(url, apiBaseUrl)) {
     plan.kind = NavigatePlan::Kind::kWithHeaders;
-    const PlatformHeaders& h = Headers();
+    const MivoraHeaders& h = Headers();
     plan.headers.push_back({h.navigateName, h.navigateValue});
     AddIdentification(plan.headers, deviceKey, deviceName);
   }

@@ -43,7 +43,7 @@ NewWindowAction DecideNewWindow(std::string_view uri, WindowKind window,
 
 // The init window learns the platform origin from the pages the user opens:
 // the new API base URL, or nothing when the current one stays.
-std::optional<std::string> LearnPlatformOrigin(std::string_view uri, std::string_view currentBase);
+std::optional<std::string> LearnMivoraOrigin(std::string_view uri, std::string_view currentBase);
 
 struct ResourceRequest {
   std::string_view uri;

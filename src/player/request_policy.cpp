@@ -50,7 +50,7 @@ RequestVerdict RequestPolicy::Decide(const PageRequest& request) {
   RequestVerdict verdict;
   if (main_document) {
     if (start_.window == WindowKind::kInit) {
-      if (std::optional<std::string> origin = LearnPlatformOrigin(uri, start_.apiBaseUrl)) {
+      if (std::optional<std::string> origin = LearnMivoraOrigin(uri, start_.apiBaseUrl)) {
         start_.apiBaseUrl = *origin;
         verdict.learnedOrigin = std::move(*origin);
       }

@@ -19,7 +19,7 @@ TEST(Scrambled, StoredFormFollowsMaskAndIndex) {
   EXPECT_EQ(RevealBlock(s.bytes.data(), s.bytes.size()), "abc");
 }
 
-TEST(Scrambled, ConstantsHaveTheLengthsThePlatformExpects) {
+TEST(Scrambled, ConstantsHaveTheLengthsMivoraExpects) {
   namespace c = constants;
   EXPECT_EQ(c::kEnvelopeKey.Reveal().size(), 32u);
   EXPECT_EQ(c::kScriptUrlPrefix.Reveal().size(), 59u);

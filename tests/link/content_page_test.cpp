@@ -37,7 +37,7 @@ TEST(ContentPage, BuildsTheWholeEmbedPage) {
             expected);
 }
 
-TEST(ContentPage, PlatformTextCannotBreakOutOfTheMarkup) {
+TEST(ContentPage, MivoraTextCannotBreakOutOfTheMarkup) {
   const std::string page = BuildContentPage("https://x.example/?a=1&b='><script>bad()</script>",
                                             "<img src=x onerror=\"bad()\"> & 'co'", "Tavrin");
   EXPECT_EQ(page.find("<img"), std::string::npos);

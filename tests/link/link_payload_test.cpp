@@ -153,10 +153,10 @@ TEST(LinkFailure, ReasonTexts) {
   } requests[] = {
       {{ErrorCode::kHttpStatus, ""}, LinkFailureKind::kContentRequest, "api_content_data_failed"},
       {{ErrorCode::kHttpStatus, "Link expired"},
-       LinkFailureKind::kPlatformMessage,
+       LinkFailureKind::kMivoraMessage,
        "server:Link expired"},
       {{ErrorCode::kUnavailable, "Receive failed: 28"},
-       LinkFailureKind::kPlatformMessage,
+       LinkFailureKind::kMivoraMessage,
        "server:Receive failed: 28"},
       {{ErrorCode::kInvalidInput, "the answer is not a content record"},
        LinkFailureKind::kContentRequest,

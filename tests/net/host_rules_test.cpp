@@ -12,11 +12,11 @@ constexpr char kPrimary[] = "mivora.example";
 constexpr char kSecond[] = "mivora-learn.example";
 constexpr char kBase[] = "https://school.tenant.example";
 
-TEST(HostRules, PlatformUrls) {
+TEST(HostRules, MivoraUrls) {
   const struct {
     const char* url;
     const char* base;
-    bool platform;
+    bool mivora;
   } cases[] = {
       {"https://mivora.example/", "", true},
       {"https://learn.mivora.example/x", "", true},
@@ -48,10 +48,10 @@ TEST(HostRules, PlatformUrls) {
       {"https://learn.mivora.example:0/", "", false},
       {"learn.mivora.example", "", false},
   };
-  for (const auto& c : cases) EXPECT_EQ(IsPlatformUrl(c.url, c.base), c.platform) << c.url;
+  for (const auto& c : cases) EXPECT_EQ(IsMivoraUrl(c.url, c.base), c.mivora) << c.url;
 }
 
-TEST(HostRules, InsecurePlatformUrlsArePlainHttpToThePlatform) {
+TEST(HostRules, InsecureMivoraUrlsArePlainHttpToMivora) {
   const struct {
     const char* url;
     bool insecure;
@@ -65,7 +65,7 @@ TEST(HostRules, InsecurePlatformUrlsArePlainHttpToThePlatform) {
       {"http://other.example/", false},
       {"http://user@learn.mivora.example/", false},
   };
-  for (const auto& c : cases) EXPECT_EQ(IsInsecurePlatformUrl(c.url, kBase), c.insecure) << c.url;
+  for (const auto& c : cases) EXPECT_EQ(IsInsecureMivoraUrl(c.url, kBase), c.insecure) << c.url;
 }
 
 TEST(HostRules, MediaPermission) {

@@ -20,14 +20,14 @@ using testing::ReadRequestLog;
 using testing::SandboxLogPath;
 using testing::ScopedMivoraServer;
 
-constexpr char kPlatform[] = "https://learn.mivora.example";
+constexpr char kMivora[] = "https://learn.mivora.example";
 constexpr char kUnpinned[] = "https://files.unpinned.example";
 
 class ApiClientTest : public ::testing::Test {
  protected:
   void SetUp() override {
     PinStore::Instance().SetPins(DefaultPins());
-    AppContext::Instance().SetApiBaseUrl(kPlatform);
+    AppContext::Instance().SetApiBaseUrl(kMivora);
   }
   static std::size_t LoggedRequests() { return ReadRequestLog(SandboxLogPath()).size(); }
 };
@@ -59,7 +59,7 @@ TEST_F(ApiClientTest, RefusesWithoutSendingAnything) {
       {"ftp://learn.mivora.example/file", "Failed to parse URL"},
       {"learn.mivora.example/echo-headers", "Failed to parse URL"},
       {"https://" + std::string(256, 'a') + ".example/", "Failed to parse URL"},
-      {std::string(kPlatform) + "/" + std::string(2048, 'p'), "Failed to parse URL"},
+      {std::string(kMivora) + "/" + std::string(2048, 'p'), "Failed to parse URL"},
   };
   const std::size_t before = LoggedRequests();
   for (const auto& c : cases) {
@@ -145,13 +145,13 @@ TEST_F(ApiClientTest, PlainHttpToLoopbackGoesWithoutPreflight) {
 
 TEST_F(ApiClientTest, NoPreflightRequestAndStatusPassesThrough) {
   const std::size_t before = LoggedRequests();
-  const ApiResponse missing = Shared().Get(std::string(kPlatform) + "/no-such-page");
+  const ApiResponse missing = Shared().Get(std::string(kMivora) + "/no-such-page");
   EXPECT_FALSE(missing.success);
   EXPECT_EQ(missing.statusCode, 404u);
   EXPECT_EQ(missing.error, "");
   EXPECT_NE(missing.body.find("message"), std::string::npos);
 
-  const ApiResponse redirect = Shared().Get(std::string(kPlatform) + "/redirect");
+  const ApiResponse redirect = Shared().Get(std::string(kMivora) + "/redirect");
   EXPECT_EQ(redirect.statusCode, 302u);
   EXPECT_FALSE(redirect.success);
 
@@ -161,19 +161,18 @@ TEST_F(ApiClientTest, NoPreflightRequestAndStatusPassesThrough) {
   EXPECT_EQ(log[before + 1]["path"], "/redirect");
 }
 
-TEST_F(ApiClientTest, IdentificationHeadersOnlyForThePlatform) {
+TEST_F(ApiClientTest, IdentificationHeadersOnlyForMivora) {
   const auto client = Opened();
   client->SetHeader("X-Secret", "top-secret");
   client->SetHeader("X-Other", "kept");
-  const nlohmann::json platform =
-      EchoedHeaders(client->Get(std::string(kPlatform) + "/echo-headers"));
-  ASSERT_TRUE(platform.is_object());
+  const nlohmann::json mivora = EchoedHeaders(client->Get(std::string(kMivora) + "/echo-headers"));
+  ASSERT_TRUE(mivora.is_object());
   for (const char* name : {"desktop-app", "x-desktop-app", "x-mivora-desktop", "x-desktop-key",
                            "x-dk-a1f9", "x-desktop-name", "x-dn-93xz", "x-secret", "x-other"}) {
-    EXPECT_TRUE(platform.contains(name)) << name;
+    EXPECT_TRUE(mivora.contains(name)) << name;
   }
-  EXPECT_EQ(platform["desktop-app"], "true");
-  EXPECT_EQ(platform["x-dk-a1f9"], platform["x-desktop-key"]);
+  EXPECT_EQ(mivora["desktop-app"], "true");
+  EXPECT_EQ(mivora["x-dk-a1f9"], mivora["x-desktop-key"]);
 
   const ApiResponse other = client->Get(std::string(kUnpinned) + "/echo-headers");
   ASSERT_TRUE(other.success) << other.error;  // an unpinned host passes both pin checks
@@ -187,7 +186,7 @@ TEST_F(ApiClientTest, IdentificationHeadersOnlyForThePlatform) {
 
 TEST_F(ApiClientTest, FormBodyAndContentTypeAsGiven) {
   const ApiResponse put =
-      Shared().Put(std::string(kPlatform) + "/echo-headers", "a=1&b=2+3", "text/x-test");
+      Shared().Put(std::string(kMivora) + "/echo-headers", "a=1&b=2+3", "text/x-test");
   const nlohmann::json headers = EchoedHeaders(put);
   EXPECT_EQ(headers["content-type"], "text/x-test");
   EXPECT_EQ(headers["content-length"], "9");
@@ -196,13 +195,13 @@ TEST_F(ApiClientTest, FormBodyAndContentTypeAsGiven) {
   EXPECT_EQ(log.back()["method"], "PUT");
 
   const nlohmann::json empty =
-      EchoedHeaders(Shared().Post(std::string(kPlatform) + "/echo-headers", "", ""));
+      EchoedHeaders(Shared().Post(std::string(kMivora) + "/echo-headers", "", ""));
   EXPECT_FALSE(empty.contains("content-type"));
   EXPECT_EQ(empty["content-length"], "0");
 }
 
 // A rule for a host outside the primary domain: a mismatch is an error text.
-void PinOtherDomainToThePlatformKeys() {
+void PinOtherDomainToTheMivoraKeys() {
   auto pins = DefaultPins();
   pins.push_back({"mivora-learn.example", pins.front().pins});
   PinStore::Instance().SetPins(pins);
@@ -220,7 +219,7 @@ TEST_F(ApiClientTest, InterceptedConnectionsAreRefusedInTheHandshake) {
       // the chain that was verified.
       {"pinned certificate appended", {"--identity", "rogue", "--chain", mivora_cert}},
   };
-  PinOtherDomainToThePlatformKeys();
+  PinOtherDomainToTheMivoraKeys();
   for (const auto& server : servers) {
     ScopedMivoraServer rogue(8443, server.args);
     ASSERT_TRUE(rogue.ready()) << server.what;
@@ -238,7 +237,7 @@ TEST_F(ApiClientTest, InterceptedConnectionsAreRefusedInTheHandshake) {
 // An interceptor that shows the genuine chain to the first connection only:
 // every later connection is refused in its handshake, with nothing sent.
 TEST_F(ApiClientTest, TwoFacedInterceptorGetsNothingPastItsFirstConnection) {
-  PinOtherDomainToThePlatformKeys();
+  PinOtherDomainToTheMivoraKeys();
   ScopedMivoraServer interceptor(8446, {"--two-faced"});
   ASSERT_TRUE(interceptor.ready());
   ApiClient::SetConnectionReuse(false);
@@ -278,7 +277,7 @@ TEST_F(ApiClientTest, SlowServerHitsTheReceiveTimeOut) {
   const std::chrono::milliseconds second(1000);
   const auto client = Opened({second, second, second, second});
   const auto started = std::chrono::steady_clock::now();
-  const ApiResponse response = client->Get(std::string(kPlatform) + "/slow/answer");
+  const ApiResponse response = client->Get(std::string(kMivora) + "/slow/answer");
   EXPECT_EQ(response.error, "Receive failed: 28");  // libcurl's time-out code
   EXPECT_EQ(response.statusCode, 0u);
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(4));
@@ -312,9 +311,8 @@ TEST_F(ApiClientTest, CallsOfAnyClientShareOneConnection) {
   for (bool reuse : {true, false}) {
     ApiClient::SetConnectionReuse(reuse);
     const std::size_t before = LoggedRequests();
-    EXPECT_TRUE(Opened()->Get(std::string(kPlatform) + "/echo-headers").success);
-    EXPECT_TRUE(
-        Shared().Put(std::string(kPlatform) + "/echo-headers", "a=1", "text/plain").success);
+    EXPECT_TRUE(Opened()->Get(std::string(kMivora) + "/echo-headers").success);
+    EXPECT_TRUE(Shared().Put(std::string(kMivora) + "/echo-headers", "a=1", "text/plain").success);
     const auto log = ReadRequestLog(SandboxLogPath());
     ASSERT_EQ(log.size(), before + 2);
     EXPECT_EQ(log[before]["method"], "GET");

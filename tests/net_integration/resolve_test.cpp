@@ -1,5 +1,5 @@
-// Content request, version check and link resolution against the local
-// platform, inside the sandbox.
+// Content request, version check and link resolution against the local Mivora
+// server, inside the sandbox.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -75,8 +75,8 @@ TEST_F(ResolveTest, ContentRequestAnswers) {
     EXPECT_EQ(record.ok(), c.record) << c.id;
     // The platform's text reaches the user; other failures give no text.
     const LinkFailureKind kind =
-        record ? LinkFailureKind::kPlatformMessage : ContentRequestFailure(record.error()).kind;
-    EXPECT_EQ(!record && kind == LinkFailureKind::kPlatformMessage, c.errorText)
+        record ? LinkFailureKind::kMivoraMessage : ContentRequestFailure(record.error()).kind;
+    EXPECT_EQ(!record && kind == LinkFailureKind::kMivoraMessage, c.errorText)
         << c.id << ": " << (record ? "" : record.error().message);
     if (record) {
       EXPECT_EQ(record->type, c.type) << c.id;

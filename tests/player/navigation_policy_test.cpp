@@ -83,7 +83,7 @@ TEST(NavigationPolicy, PlayerNavigationWithinAService) {
   }
 }
 
-TEST(NavigationPolicy, InitWindowLearnsThePlatformOrigin) {
+TEST(NavigationPolicy, InitWindowLearnsTheMivoraOrigin) {
   const std::string primary = c::kMivoraDomain0.Reveal();
   const struct {
     std::string uri, base;
@@ -107,7 +107,7 @@ TEST(NavigationPolicy, InitWindowLearnsThePlatformOrigin) {
       {"http://127.0.0.1:9999/", "https://" + primary, std::nullopt},
       {"https://localhost/", primary, std::nullopt},
   };
-  for (const auto& t : cases) EXPECT_EQ(LearnPlatformOrigin(t.uri, t.base), t.origin) << t.uri;
+  for (const auto& t : cases) EXPECT_EQ(LearnMivoraOrigin(t.uri, t.base), t.origin) << t.uri;
 }
 
 // Records the pin checks it is asked for; the hosts in `verdicts` get theirs,
@@ -140,7 +140,7 @@ std::vector<RequestHeader> Identification(const std::string& key, const std::str
   return headers;
 }
 
-std::vector<RequestHeader> PlatformHeaders(const std::string& key, const std::string& name) {
+std::vector<RequestHeader> MivoraHeaders(const std::string& key, const std::string& name) {
   std::vector<RequestHeader> headers = {{"desktop-app", "true"}};
   for (auto& h : Identification(key, name)) headers.push_back(std::move(h));
   return headers;
@@ -152,7 +152,7 @@ ResourceRequest Request(std::string_view uri, std::string_view base,
   return {uri, base, window, key, name};
 }
 
-TEST(NavigationPolicy, BlocksPlainHttpToThePlatformAndHostsThatFailTheirPinCheck) {
+TEST(NavigationPolicy, BlocksPlainHttpToMivoraAndHostsThatFailTheirPinCheck) {
   const struct {
     const char* name;
     const char* uri;
@@ -226,8 +226,8 @@ TEST(NavigationPolicy, RequestHeaders) {
         {c::kInitHeader1Name.Reveal(), c::kInitHeader1Value.Reveal()},
         {c::kInitHeader2Name.Reveal(), c::kInitHeader2Value.Reveal()}};
   };
-  auto platform_init = PlatformHeaders(key, name);
-  for (auto& h : init_headers()) platform_init.push_back(h);
+  auto mivora_init = MivoraHeaders(key, name);
+  for (auto& h : init_headers()) mivora_init.push_back(h);
 
   const struct {
     const char* uri;
@@ -237,15 +237,14 @@ TEST(NavigationPolicy, RequestHeaders) {
     std::vector<RequestHeader> headers;
   } cases[] = {
       {"https://school.tenant.example/api/x", kBase, WindowKind::kPlayer, key, name,
-       PlatformHeaders(key, name)},
+       MivoraHeaders(key, name)},
       {"https://learn.mivora.example/a.js", "", WindowKind::kPlayer, "", name,
-       PlatformHeaders("", name)},
-      {"https://learn.mivora.example/a.js", "", WindowKind::kPlayer, "", "",
-       PlatformHeaders("", "")},
+       MivoraHeaders("", name)},
+      {"https://learn.mivora.example/a.js", "", WindowKind::kPlayer, "", "", MivoraHeaders("", "")},
       // Plain HTTP to the loopback host is neither refused nor pin-checked; it
       // is identified only to a platform on the same machine.
       {"http://localhost:8080/x", "http://localhost:8080", WindowKind::kPlayer, key, "",
-       PlatformHeaders(key, "")},
+       MivoraHeaders(key, "")},
       {"http://127.0.0.1:9999/x", kBase, WindowKind::kPlayer, key, name, {}},
       {"https://cdn.other.example/x", kBase, WindowKind::kPlayer, key, name, {}},
       {"http://cdn.other.example/x", kBase, WindowKind::kPlayer, key, name, {}},
@@ -265,7 +264,7 @@ TEST(NavigationPolicy, RequestHeaders) {
       {"https://www.youtube.com/embed/x", "/", WindowKind::kPlayer, key, name, {}},
       {"https://www.youtube.com/embed/x", kBase, WindowKind::kInit, key, name, {}},
       // The init window marks its platform requests.
-      {"https://school.tenant.example/", kBase, WindowKind::kInit, key, name, platform_init},
+      {"https://school.tenant.example/", kBase, WindowKind::kInit, key, name, mivora_init},
       {"https://cdn.other.example/x", kBase, WindowKind::kInit, key, name, {}},
   };
   for (const auto& t : cases) {
@@ -276,7 +275,7 @@ TEST(NavigationPolicy, RequestHeaders) {
     EXPECT_EQ(d.headers, t.headers) << t.uri;
     // A request off the platform loses every identification header it may
     // carry from the request it was redirected from.
-    EXPECT_EQ(d.removeIdentification, !IsPlatformUrl(t.uri, t.base)) << t.uri;
+    EXPECT_EQ(d.removeIdentification, !IsMivoraUrl(t.uri, t.base)) << t.uri;
   }
   const std::vector<std::string>& names = IdentificationHeaderNames();
   for (const std::string& name :

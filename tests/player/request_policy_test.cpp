@@ -162,11 +162,11 @@ TEST(RequestPolicyTest, EachRefusalHasItsAnswer) {
   }
 }
 
-TEST(RequestPolicyTest, RedirectOffThePlatformLosesTheIdentificationHeaders) {
+TEST(RequestPolicyTest, RedirectOffMivoraLosesTheIdentificationHeaders) {
   RequestPolicy policy(Start(WindowKind::kPlayer), Passing());
-  const std::string platform = "https://learn.mivora.example/redirect?to=x";
+  const std::string mivora = "https://learn.mivora.example/redirect?to=x";
 
-  RequestVerdict verdict = policy.Decide({.uri = platform});
+  RequestVerdict verdict = policy.Decide({.uri = mivora});
   EXPECT_TRUE(verdict.removeHeaders.empty());
   EXPECT_TRUE(HasHeader(verdict, constants::kWebKeyHeader1.Reveal()));
 
@@ -184,10 +184,10 @@ TEST(RequestPolicyTest, RedirectOffThePlatformLosesTheIdentificationHeaders) {
 
 TEST(RequestPolicyTest, LoadsWhoseRedirectsGoUnseenCarryNoIdentification) {
   RequestPolicy policy(Start(WindowKind::kPlayer), Passing());
-  const std::string platform = "https://learn.mivora.example/redirect?to=x";
+  const std::string mivora = "https://learn.mivora.example/redirect?to=x";
 
   // A synchronous request still goes, to the platform too, but bare.
-  RequestVerdict verdict = policy.Decide({.uri = platform, .synchronous = true});
+  RequestVerdict verdict = policy.Decide({.uri = mivora, .synchronous = true});
   EXPECT_FALSE(verdict.refusal);
   EXPECT_EQ(verdict.removeHeaders, IdentificationHeaderNames());
   for (const std::string& name : IdentificationHeaderNames()) {
@@ -198,7 +198,7 @@ TEST(RequestPolicyTest, LoadsWhoseRedirectsGoUnseenCarryNoIdentification) {
   EXPECT_EQ(verdict.refusal, RefusalReason::kHttpsRequired);
 
   // No style sheet transform is loaded, from anywhere, unless it is the page.
-  for (const std::string& uri : {platform, std::string("https://files.unpinned.example/t.xsl")}) {
+  for (const std::string& uri : {mivora, std::string("https://files.unpinned.example/t.xsl")}) {
     verdict = policy.Decide({.uri = uri, .transformStylesheet = true});
     EXPECT_EQ(verdict.refusal, RefusalReason::kBlocked) << uri;
   }

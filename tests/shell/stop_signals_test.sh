@@ -89,7 +89,7 @@ expect_next_start_works() { # name
 }
 
 # --- A signal at each step ------------------------------------------------------------
-signal_case() { # name signal step [platform flags...]
+signal_case() { # name signal step [server flags...]
   local name="$1" signal="$2" step="$3" children before
   shift 3
   start_server "$name" "$@"

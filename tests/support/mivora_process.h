@@ -29,7 +29,7 @@ class ScopedMivoraServer {
 
 // Every request a platform logged so far (one JSON object per line).
 std::vector<nlohmann::json> ReadRequestLog(const std::string& path);
-// The log of the sandbox's own platform on port 443.
+// The log of the sandbox's own mivora-server on port 443.
 std::string SandboxLogPath();
 
 std::string FixturesDir();

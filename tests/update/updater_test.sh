@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The updater's fault-injection cases, each in a sandbox of its own (its own
-# platform, display and installed player), run side by side: most of their
+# Mivora server, display and installed player), run side by side: most of their
 # time is the updater's fixed waits.
 #   updater_test.sh [case...]      (all cases when none is named)
 # Needs TAVRIN_BUILD_DIR, TAVRIN_BUNDLE_BIN, TAVRIN_MIVORA_BIN and the tools

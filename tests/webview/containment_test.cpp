@@ -27,7 +27,7 @@ using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::Not;
 
-constexpr char kPlatformPages[] = "https://learn.mivora.example/pages/";
+constexpr char kMivoraPages[] = "https://learn.mivora.example/pages/";
 constexpr char kThirdPartyPages[] = "https://files.unpinned.example/pages/";
 constexpr char kPlainPages[] = "http://www.sibling-site.test:8080/pages/";
 constexpr char kFrameHost[] = "https://learn.mivora.example/pages/frame_host.html";
@@ -59,7 +59,7 @@ struct Variant {
 };
 
 std::vector<Variant> TopAndFramed(const std::string& page, const std::string& query = "") {
-  const std::string top = std::string(kPlatformPages) + page + "?v=top" + query;
+  const std::string top = std::string(kMivoraPages) + page + "?v=top" + query;
   const std::string framed = std::string(kThirdPartyPages) + page + "?v=frame" + query;
   return {{"top", top}, {"frame", Framed(framed)}};
 }
@@ -111,12 +111,9 @@ class ContainmentTest : public PageTest {
 
   static std::unique_ptr<ProbeProcess> StartPlayer(const std::string& content,
                                                    std::vector<std::string> more = {}) {
-    std::vector<std::string> args = {"--api-base",
-                                     "https://learn.mivora.example",
-                                     "--platform-pins",
-                                     "--content-url",
-                                     content,
-                                     "--content-type",
+    std::vector<std::string> args = {"--api-base",    "https://learn.mivora.example",
+                                     "--mivora-pins", "--content-url",
+                                     content,         "--content-type",
                                      "html"};
     args.insert(args.end(), more.begin(), more.end());
     return Start(std::move(args));
@@ -176,7 +173,7 @@ TEST_F(ContainmentTest, NoPageReadsLocalFiles) {
 }
 
 TEST_F(ContainmentTest, TopLevelNeverGoesToALocalFile) {
-  auto probe = StartPlayer(std::string(kPlatformPages) + "navigate_file.html");
+  auto probe = StartPlayer(std::string(kMivoraPages) + "navigate_file.html");
   const std::vector<Variant> variants = TopAndFramed("navigate_file.html");
   // The page stays: it is still there to say so.
   probe->Send("navigate " + variants[0].shown);
@@ -191,7 +188,7 @@ TEST_F(ContainmentTest, TopLevelNeverGoesToALocalFile) {
 // navigation the rule refuses: the lesson stays on screen, no error page.
 TEST_F(ContainmentTest, RefusedTopLevelMovesLeaveThePage) {
   const std::string refused_page = std::string(kThirdPartyPages) + "refused.html";
-  const std::string page = std::string(kPlatformPages) + "leave_top.html";
+  const std::string page = std::string(kMivoraPages) + "leave_top.html";
   auto probe = StartPlayer(page);
   ExpectEachMoveLeavesThePage(*probe, page,
                               {
@@ -203,7 +200,7 @@ TEST_F(ContainmentTest, RefusedTopLevelMovesLeaveThePage) {
   ExpectStillRunning(*probe);
 }
 
-TEST_F(ContainmentTest, RedirectsOffThePlatformCarryNoIdentification) {
+TEST_F(ContainmentTest, RedirectsOffMivoraCarryNoIdentification) {
   const std::string echo = "https://files.unpinned.example/echo-headers";
   LogMark mark;
   auto probe = StartPlayer(echo);
@@ -229,7 +226,7 @@ TEST_F(ContainmentTest, RedirectsOffThePlatformCarryNoIdentification) {
   EXPECT_FALSE(Header(program[0], Names().navigate).empty());
   ExpectIdentification(program[0], true);
   EXPECT_EQ(EntryHost(program[1]), "files.unpinned.example");
-  ExpectNoPlatformHeaders(program[1]);
+  ExpectNoMivoraHeaders(program[1]);
   for (const std::string variant : {"top", "frame"}) {
     for (const std::string kind : {"fetch", "post", "img", "events", "keepalive"}) {
       int third_party = 0;
@@ -240,7 +237,7 @@ TEST_F(ContainmentTest, RedirectsOffThePlatformCarryNoIdentification) {
         } else {
           ++third_party;
           EXPECT_EQ(EntryHost(entry), "files.unpinned.example");
-          ExpectNoPlatformHeaders(entry);
+          ExpectNoMivoraHeaders(entry);
         }
       }
       // A request kept alive past its page is not sent at all.
@@ -280,7 +277,7 @@ TEST_F(ContainmentTest, EveryMechanismMeetsThePolicyOrIsOff) {
             0);
 
   LogMark mark;
-  auto probe = StartPlayer(std::string(kPlatformPages) + "mechanisms.html");
+  auto probe = StartPlayer(std::string(kMivoraPages) + "mechanisms.html");
   for (const Variant& v : TopAndFramed("mechanisms.html", "&rogue=8443")) {
     probe->Send("navigate " + v.shown);
     // Meeting-service WebSockets work; the rest is refused or absent.
@@ -301,7 +298,7 @@ TEST_F(ContainmentTest, EveryMechanismMeetsThePolicyOrIsOff) {
     const std::vector<json> meeting = Marked(log, "wss-meeting", variant);
     ASSERT_EQ(meeting.size(), 1u) << variant;
     EXPECT_EQ(meeting[0].value("status", 0), 101);
-    ExpectNoPlatformHeaders(meeting[0]);
+    ExpectNoMivoraHeaders(meeting[0]);
   }
   EXPECT_THAT(ReadRequestLog(rogue.logPath()), IsEmpty());
   // No service worker was left behind in the profile.
@@ -311,7 +308,7 @@ TEST_F(ContainmentTest, EveryMechanismMeetsThePolicyOrIsOff) {
 }
 
 TEST_F(ContainmentTest, DownloadsNeverWriteAByte) {
-  auto probe = StartPlayer(std::string(kPlatformPages) + "downloads.html");
+  auto probe = StartPlayer(std::string(kMivoraPages) + "downloads.html");
   for (const Variant& v : TopAndFramed("downloads.html")) {
     probe->Send("navigate " + v.shown);
     Expect(
@@ -376,7 +373,7 @@ TEST_F(ContainmentTest, ThePdfViewerStillShowsAndPrintsOnTheLearnersClick) {
 TEST_F(ContainmentTest, APdfNeverPrintsByItself) {
   // The lesson's own PDF, and a PDF a third-party frame shows over and over,
   // each asking to print as it opens.
-  const std::string pdf = std::string(kPlatformPages) + "print_on_open.pdf";
+  const std::string pdf = std::string(kMivoraPages) + "print_on_open.pdf";
   auto probe = StartPlayer(pdf, {"--page-scripts", "--script", PagePath("pdf_viewer.js")});
   probe->Send("navigate " + pdf);
   Expect(*probe, "message pdf viewer Printed on open");
@@ -390,7 +387,7 @@ TEST_F(ContainmentTest, APdfNeverPrintsByItself) {
 }
 
 TEST_F(ContainmentTest, NewWindowsNeverRunOrShowInTheLessonsPage) {
-  auto probe = StartPlayer(std::string(kPlatformPages) + "open_targets.html");
+  auto probe = StartPlayer(std::string(kMivoraPages) + "open_targets.html");
   const std::vector<Variant> variants = TopAndFramed("open_targets.html");
   probe->Send("navigate " + variants[0].shown);
   Expect(*probe, "message report open targets still " + variants[0].shown);
@@ -406,11 +403,11 @@ TEST_F(ContainmentTest, NewWindowsNeverRunOrShowInTheLessonsPage) {
 // program in that connection's handshake: engine_tls_test.cpp.
 TEST_F(ContainmentTest, SynchronousLoadsCarryNoIdentification) {
   LogMark mark;
-  auto probe = StartPlayer(std::string(kPlatformPages) + "sync_requests.html");
+  auto probe = StartPlayer(std::string(kMivoraPages) + "sync_requests.html");
   for (const Variant& v : TopAndFramed("sync_requests.html")) {
     probe->Send("navigate " + v.shown);
     // Synchronous requests still work, to the platform too.
-    Expect(*probe, "message report sync platform=200 xslt=undefined worker=done");
+    Expect(*probe, "message report sync mivora=200 xslt=undefined worker=done");
   }
   ExpectStillRunning(*probe);
 
@@ -418,13 +415,13 @@ TEST_F(ContainmentTest, SynchronousLoadsCarryNoIdentification) {
   for (const std::string variant : {"top", "frame"}) {
     // Whatever host a redirect reached, it learned nothing of the device.
     for (const std::string kind :
-         {"sync-302", "sync-307", "sync-plain", "sync-rogue", "sync-worker", "sync-platform"}) {
+         {"sync-302", "sync-307", "sync-plain", "sync-rogue", "sync-worker", "sync-mivora"}) {
       for (const json& entry : Marked(log, kind, variant)) {
         SCOPED_TRACE(kind + " " + variant + " " + EntryHost(entry));
-        ExpectNoPlatformHeaders(entry);
+        ExpectNoMivoraHeaders(entry);
       }
     }
-    EXPECT_EQ(Marked(log, "sync-platform", variant).size(), 1u) << variant;
+    EXPECT_EQ(Marked(log, "sync-mivora", variant).size(), 1u) << variant;
     int third_party = 0;
     for (const json& entry : Marked(log, "sync-302", variant)) {
       third_party += EntryHost(entry) == "files.unpinned.example" ? 1 : 0;
@@ -439,10 +436,10 @@ TEST_F(ContainmentTest, SynchronousLoadsCarryNoIdentification) {
   EXPECT_THAT(RequestsFor(log, "xml-entity"), IsEmpty());
 }
 
-TEST_F(ContainmentTest, TheLearnersOwnMachineIsNotThePlatform) {
+TEST_F(ContainmentTest, TheLearnersOwnMachineIsNotMivora) {
   ExtraMivoraServer listener(9998, {"--http-port", "9999"});
   ASSERT_TRUE(listener.ready());
-  auto probe = StartPlayer(std::string(kPlatformPages) + "loopback.html");
+  auto probe = StartPlayer(std::string(kMivoraPages) + "loopback.html");
   for (const Variant& v : TopAndFramed("loopback.html", "&port=9999")) {
     probe->Send("navigate " + v.shown);
     Expect(*probe, "message report loopback done");
@@ -450,14 +447,14 @@ TEST_F(ContainmentTest, TheLearnersOwnMachineIsNotThePlatform) {
   ExpectStillRunning(*probe);
   const std::vector<json> log = ReadRequestLog(listener.logPath());
   EXPECT_FALSE(log.empty()) << "the pages reached the listener";
-  for (const json& entry : log) ExpectNoPlatformHeaders(entry);
+  for (const json& entry : log) ExpectNoMivoraHeaders(entry);
 }
 
 TEST_F(ContainmentTest, TheFramedLessonIsASecureContextThatPrints) {
   // The lesson in the player's embed page has camera, clipboard and crypto as
   // on its own, and its print requests reach the host; a third-party frame
   // inside it gets no camera and cannot print.
-  const std::string lesson = std::string(kPlatformPages) + "framed_lesson.html?print=yes";
+  const std::string lesson = std::string(kMivoraPages) + "framed_lesson.html?print=yes";
   auto probe = StartPlayer(lesson, {"--page-scripts", "--mock-media"});
   probe->Send("embed " + lesson);
   Expect(*probe,
@@ -472,7 +469,7 @@ TEST_F(ContainmentTest, TheFramedLessonIsASecureContextThatPrints) {
 }
 
 TEST_F(ContainmentTest, UnreachablePinnedHostIsRefusedWithoutAnAlarm) {
-  auto probe = StartPlayer(std::string(kPlatformPages) + "unreachable.html");
+  auto probe = StartPlayer(std::string(kMivoraPages) + "unreachable.html");
   for (const Variant& v : TopAndFramed("unreachable.html")) {
     probe->Send("navigate " + v.shown);
     Expect(*probe, "message report unreachable img=failed fetch=failed");
@@ -481,7 +478,7 @@ TEST_F(ContainmentTest, UnreachablePinnedHostIsRefusedWithoutAnAlarm) {
 }
 
 TEST_F(ContainmentTest, OfflineInitScreenOffersToReload) {
-  auto probe = Start({"--kind", "init", "--api-base", "https://mivora.example", "--platform-pins",
+  auto probe = Start({"--kind", "init", "--api-base", "https://mivora.example", "--mivora-pins",
                       "--offline-page", "--script", PagePath("reporter.js")});
   const std::string offline =
       "offline page Cannot reach the Mivora platform. Check your internet connection and try "
@@ -495,8 +492,8 @@ TEST_F(ContainmentTest, OfflineInitScreenOffersToReload) {
   Expect(*probe, "message " + offline);
 
   // Back online: the page's button loads the address again.
-  ExtraMivoraServer platform(8449, {});
-  ASSERT_TRUE(platform.ready());
+  ExtraMivoraServer mivora(8449, {});
+  ASSERT_TRUE(mivora.ready());
   probe->Send(R"(post {"click":"mivora-offline-reload"})");
   Expect(*probe, "message btn_reload");
   ExpectPrefix(*probe, "message frame top " + pinned + " ");

@@ -53,8 +53,7 @@ std::string PageWith(const std::string& body) {
 class EngineTlsTest : public PageTest {
  protected:
   static std::unique_ptr<ProbeProcess> StartProbe(std::vector<std::string> more = {}) {
-    std::vector<std::string> args = {"--api-base", "https://learn.mivora.example",
-                                     "--platform-pins"};
+    std::vector<std::string> args = {"--api-base", "https://learn.mivora.example", "--mivora-pins"};
     args.insert(args.end(), more.begin(), more.end());
     return Start(std::move(args));
   }

@@ -20,9 +20,9 @@ std::string Lines(const ProbeProcess& probe) {
 
 }  // namespace
 
-const PlatformHeaderNames& Names() {
+const MivoraHeaderNames& Names() {
   namespace c = constants;
-  static const PlatformHeaderNames names = {
+  static const MivoraHeaderNames names = {
       {AsciiLower(c::kWebFlagHeader1.Reveal()), AsciiLower(c::kWebFlagHeader2.Reveal()),
        AsciiLower(c::kWebKeyHeader1.Reveal()), AsciiLower(c::kWebKeyHeader2.Reveal()),
        AsciiLower(c::kWebNameHeader1.Reveal()), AsciiLower(c::kWebNameHeader2.Reveal()),
@@ -69,7 +69,7 @@ void ExpectIdentification(const json& entry, bool expected) {
   }
 }
 
-void ExpectNoPlatformHeaders(const json& entry) {
+void ExpectNoMivoraHeaders(const json& entry) {
   ExpectIdentification(entry, false);
   const std::string what = entry.value("path", "") + "?" + entry.value("query", "");
   for (const std::string& name : {Names().navigate, Names().init1, Names().init2}) {

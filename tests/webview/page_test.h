@@ -17,14 +17,14 @@ namespace tavrin::testing {
 inline constexpr char kLesson[] = "https://learn.mivora.example/content/lesson/index.html";
 
 // Header names as the platform logs them (lower case).
-struct PlatformHeaderNames {
+struct MivoraHeaderNames {
   // desktop-app and the six identification headers.
   std::vector<std::string> identification;
   std::string navigate;
   std::string init1;
   std::string init2;
 };
-const PlatformHeaderNames& Names();
+const MivoraHeaderNames& Names();
 
 // A header of a logged request; empty when absent.
 std::string Header(const nlohmann::json& entry, const std::string& name);
@@ -38,7 +38,7 @@ bool IsPageRequest(const nlohmann::json& entry);
 void ExpectIdentification(const nlohmann::json& entry, bool expected);
 // Not one identification header, nor the program's navigation or init
 // headers.
-void ExpectNoPlatformHeaders(const nlohmann::json& entry);
+void ExpectNoMivoraHeaders(const nlohmann::json& entry);
 
 // Requests a platform logged since the mark (the sandbox's by default).
 class LogMark {

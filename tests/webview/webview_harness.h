@@ -60,7 +60,7 @@ class ProbeProcess {
 
 // A mivora-server serving on 127.0.0.1:<port> for the life of the object.
 using ExtraMivoraServer = ScopedMivoraServer;
-// The log of the sandbox's own platform.
+// The log of the sandbox's own mivora-server.
 std::string SandboxLog();
 // Log entries whose path and query contain the text.
 std::vector<nlohmann::json> RequestsFor(const std::vector<nlohmann::json>& log,

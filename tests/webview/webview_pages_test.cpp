@@ -44,7 +44,7 @@ TEST_P(FramesTest, BridgeScriptsMessagesAndHeadersInEveryFrame) {
   const KindCase& c = GetParam();
   const LogMark mark;
   auto probe = Start({"--kind", c.kind, "--api-base", "https://learn.mivora.example",
-                      "--platform-pins", "--page-scripts", "--script", PagePath("reporter.js")});
+                      "--mivora-pins", "--page-scripts", "--script", PagePath("reporter.js")});
   const std::string main = std::string(kLesson) + "?in=main-" + c.kind + "#frames";
   probe->Send("navigate " + main);
 
@@ -68,14 +68,14 @@ TEST_P(FramesTest, BridgeScriptsMessagesAndHeadersInEveryFrame) {
   EXPECT_EQ(probe->Finish(), 0);
 
   const std::vector<json> log = mark.Since();
-  int platform = 0;
+  int mivora = 0;
   int unpinned = 0;
   for (const json& entry : log) {
     // Only the pages' requests: not the pin list the probe fetched, nor the
     // pin check's HEAD request.
     if (!IsPageRequest(entry)) continue;
     if (EntryHost(entry) == "learn.mivora.example") {
-      ++platform;
+      ++mivora;
       ExpectIdentification(entry, true);
       EXPECT_EQ(!Header(entry, Names().init1).empty(), c.initHeaders) << entry.dump();
       EXPECT_EQ(!Header(entry, Names().init2).empty(), c.initHeaders) << entry.dump();
@@ -86,7 +86,7 @@ TEST_P(FramesTest, BridgeScriptsMessagesAndHeadersInEveryFrame) {
     }
   }
   // Page, frame, their style, script and picture; the unpinned picture.
-  EXPECT_GE(platform, 5);
+  EXPECT_GE(mivora, 5);
   EXPECT_EQ(unpinned, 1);
   // The program's own navigation carries its extra header; a frame's does not.
   const std::vector<json> document = RequestsFor(log, "in=main-");
@@ -129,7 +129,7 @@ TEST_F(WebViewPagesTest, WindowScriptsShowInTheTopDocumentOnly) {
 
 TEST_F(WebViewPagesTest, RefusedRequestsNeverReachTheNetwork) {
   const LogMark mark;
-  auto probe = Start({"--api-base", "https://learn.mivora.example", "--platform-pins"});
+  auto probe = Start({"--api-base", "https://learn.mivora.example", "--mivora-pins"});
   probe->Send("html " + PagePath("refused.html"));
   // Answered by the host itself, as the page sees it.
   Expect(*probe, "message plain-http 403 HTTPS required");
@@ -168,7 +168,7 @@ TEST_P(PinFailureTest, EndsTheProgramBeforeTheInterceptorSeesARequest) {
   std::ofstream(page) << "<!DOCTYPE html><html><body><img src='https://" << c.host
                       << ":8443/content/lesson/diagram.svg?pin=1'></body></html>";
 
-  auto probe = Start({"--api-base", "https://learn.mivora.example", "--platform-pins"});
+  auto probe = Start({"--api-base", "https://learn.mivora.example", "--mivora-pins"});
   probe->Send("html " + page);
   // The diagnostic dialog (console form) ends the process with code 0.
   EXPECT_EQ(probe->WaitForExit(20s), 0);
@@ -178,7 +178,7 @@ TEST_P(PinFailureTest, EndsTheProgramBeforeTheInterceptorSeesARequest) {
 
 INSTANTIATE_TEST_SUITE_P(
     Hosts, PinFailureTest,
-    ::testing::Values(PinCase{"PlatformDomain", "learn.mivora-learn.example",
+    ::testing::Values(PinCase{"MivoraDomain", "learn.mivora-learn.example",
                               "MITM_PIN_learn.mivora-learn.example"},
                       // The primary domain ends it with the request layer's code.
                       PinCase{"PrimaryDomain", "learn.mivora.example", "SSL_learn.mivora.example"}),
@@ -256,7 +256,7 @@ TEST_F(WebViewPagesTest, InitWindowLearnsOnlyFromItsMainFrame) {
   EXPECT_EQ(probe->Finish(), 0);
 }
 
-TEST_F(WebViewPagesTest, CameraForPlatformPagesOnly) {
+TEST_F(WebViewPagesTest, CameraForMivoraPagesOnly) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       {std::string(kLesson) + "#media", "message media allowed"},
       {"https://files.unpinned.example/content/lesson/index.html#media",

@@ -4,7 +4,7 @@
 //
 //   webview_probe [--kind player|init] [--api-base URL]
 //                 [--content-url URL --content-type TYPE] [--data-suffix S]
-//                 [--platform-pins] [--page-scripts] [--watermark TEXT] [--toolbar]
+//                 [--mivora-pins] [--page-scripts] [--watermark TEXT] [--toolbar]
 //                 [--script FILE]...
 //                 [--cancel-containing TEXT] [--mock-media] [--offline-page]
 //
@@ -46,7 +46,7 @@ struct Options {
   std::string contentUrl;
   std::string contentType;
   std::string dataSuffix = "Tavrin/WebViewProbe";
-  bool platformPins = false;
+  bool mivoraPins = false;
   bool pageScripts = false;
   std::optional<std::string> watermark;  // the PDF content's scripts, with this text
   bool toolbar = false;                  // the init window's toolbar
@@ -74,7 +74,7 @@ std::string ReadFile(const std::string& path) {
 }
 
 // The platform's pin list, as the start-up sequence installs it.
-void InstallPlatformPins() {
+void InstallMivoraPins() {
   std::vector<tavrin::PinEntry> table = tavrin::DefaultPins();
   if (auto client = tavrin::ApiClient::Open()) {
     (*client)->SetHeader("X-Secret", tavrin::constants::kPinListSecret.Reveal());
@@ -115,7 +115,7 @@ struct Probe {
     const std::string verb = line.substr(0, space);
     const std::string argument = space == std::string::npos ? "" : line.substr(space + 1);
     if (verb == "navigate") {
-      tavrin::NavigateWithPlatformHeaders(host, argument);
+      tavrin::NavigateWithMivoraHeaders(host, argument);
     } else if (verb == "html") {
       host.NavigateToString(ReadFile(argument));
     } else if (verb == "embed") {
@@ -176,8 +176,8 @@ bool ParseOptions(int argc, char** argv, Options& options) {
       options.contentType = value();
     } else if (flag == "--data-suffix") {
       options.dataSuffix = value();
-    } else if (flag == "--platform-pins") {
-      options.platformPins = true;
+    } else if (flag == "--mivora-pins") {
+      options.mivoraPins = true;
     } else if (flag == "--page-scripts") {
       options.pageScripts = true;
     } else if (flag == "--watermark") {
@@ -214,8 +214,8 @@ int main(int argc, char** argv) {
   app.SetApiBaseUrl(options.apiBase);
   app.contentUrl = options.contentUrl;
   app.contentType = options.contentType;
-  if (options.platformPins) {
-    InstallPlatformPins();
+  if (options.mivoraPins) {
+    InstallMivoraPins();
   } else {
     tavrin::PinStore::Instance().SetPins(tavrin::DefaultPins());
   }

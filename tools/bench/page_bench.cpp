@@ -87,7 +87,7 @@ int RunHost(const std::string& url) {
     std::fprintf(stderr, "web host failed: %s\n", started.error().status.c_str());
     return 1;
   }
-  tavrin::NavigateWithPlatformHeaders(*host, url);
+  tavrin::NavigateWithMivoraHeaders(*host, url);
   gtk_main();
   host->Close(5000);
   return 0;
