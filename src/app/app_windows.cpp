@@ -24,8 +24,9 @@ std::atomic<AppWindows*> g_with_main_window{nullptr};
 }  // namespace
 
 AppWindows::Parts AppWindows::SystemParts() {
-  return {platform::TopLevelWindow::Create,
-          [] { return WebView::CreateWebViewHost(platform::InstalledWebExtensionFolder()); }};
+  return {platform::TopLevelWindow::Create, [] {
+            return platform::WebView::CreateWebViewHost(platform::InstalledWebExtensionFolder());
+          }};
 }
 
 AppWindows::AppWindows(Parts parts) : parts_(std::move(parts)) {}
@@ -57,13 +58,14 @@ std::unique_ptr<platform::TopLevelWindow> AppWindows::CreateTopLevelWindow(
   return window;
 }
 
-void AppWindows::PrepareEngine(platform::TopLevelWindow& frame, WebView::PageSetup pages) {
+void AppWindows::PrepareEngine(platform::TopLevelWindow& frame,
+                               platform::WebView::PageSetup pages) {
   if (prepared_ || player_) return;
   prepared_ = parts_.newHost();
   BenchMark("engine-start");
   // The pin table is final by now; the API base and the content come with
   // the link, and reach the web process before it loads anything.
-  prepared_->Prepare(static_cast<WebView::NativeContainer*>(frame.NativeContainer()),
+  prepared_->Prepare(static_cast<platform::WebView::NativeContainer*>(frame.NativeContainer()),
                      PlayerWindow::kUserDataFolder, std::move(pages));
 }
 
@@ -78,14 +80,14 @@ bool AppWindows::OpenPlayer(std::unique_ptr<platform::TopLevelWindow> frame) {
   const AppContext& app = AppContext::Instance();
   PlayerContent content{app.contentUrl, app.contentType, app.watermarkText, app.directPageScript,
                         app.displayName};
-  std::unique_ptr<WebView::WebViewHost> host = std::move(prepared_);
+  std::unique_ptr<platform::WebView::WebViewHost> host = std::move(prepared_);
   if (!host) {
     host = parts_.newHost();
     BenchMark("engine-start");
   }
   player_ = std::make_unique<PlayerWindow>(std::move(frame), std::move(host), std::move(content));
   SetMainWindow(&player_->Window());
-  return player_->Start(PlayerWindow::kUserDataFolder, PageSetupFor(WindowKind::kPlayer));
+  return player_->Start(PlayerWindow::kUserDataFolder, PageSetupFor(platform::WindowKind::kPlayer));
 }
 
 bool AppWindows::OpenInitScreen(bool playerModeProcess) {
@@ -97,7 +99,7 @@ bool AppWindows::OpenInitScreen(bool playerModeProcess) {
   init_ = std::make_unique<InitScreen>(std::move(window), parts_.newHost());
   const char* folder =
       playerModeProcess ? PlayerWindow::kUserDataFolder : InitScreen::kUserDataFolder;
-  return init_->Start(folder, PageSetupFor(WindowKind::kInit));
+  return init_->Start(folder, PageSetupFor(platform::WindowKind::kInit));
 }
 
 void AppWindows::ShutdownHosts() {

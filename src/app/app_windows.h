@@ -22,7 +22,7 @@ class AppWindows {
     std::function<std::unique_ptr<platform::TopLevelWindow>(
         const platform::TopLevelWindow::Options&)>
         newWindow;
-    std::function<std::unique_ptr<WebView::WebViewHost>()> newHost;
+    std::function<std::unique_ptr<platform::WebView::WebViewHost>()> newHost;
   };
   static Parts SystemParts();
 
@@ -42,7 +42,7 @@ class AppWindows {
   // Begins bringing the player's browser up in the frame window while the
   // link is read, unseen; OpenPlayer takes it over.
   // pages: the player's, with the pin table in force.
-  void PrepareEngine(platform::TopLevelWindow& frame, WebView::PageSetup pages);
+  void PrepareEngine(platform::TopLevelWindow& frame, platform::WebView::PageSetup pages);
   // The link led nowhere: the prepared browser goes, never shown.
   void DiscardEngine();
 
@@ -75,7 +75,7 @@ class AppWindows {
 
   Parts parts_;
   platform::TopLevelWindow* main_ = nullptr;
-  std::unique_ptr<WebView::WebViewHost> prepared_;
+  std::unique_ptr<platform::WebView::WebViewHost> prepared_;
   std::unique_ptr<PlayerWindow> player_;
   std::unique_ptr<InitScreen> init_;
 };

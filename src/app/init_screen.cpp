@@ -9,11 +9,11 @@
 namespace tavrin {
 
 InitScreen::InitScreen(std::unique_ptr<platform::TopLevelWindow> window,
-                       std::unique_ptr<WebView::WebViewHost> host)
+                       std::unique_ptr<platform::WebView::WebViewHost> host)
     : WebWindow(std::move(window), std::move(host)) {}
 
 void InitScreen::OnHostReady() {
-  WebView::WebViewHost& host = Host();
+  platform::WebView::WebViewHost& host = Host();
   host.ApplySettings();
   // Offline, or no server answering the start page's pin check: a page that
   // says so and reloads, rather than an interception report.

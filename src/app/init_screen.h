@@ -16,7 +16,7 @@ class InitScreen final : public WebWindow {
   static constexpr char kUserDataFolder[] = "Tavrin/WebView2Data";
 
   InitScreen(std::unique_ptr<platform::TopLevelWindow> window,
-             std::unique_ptr<WebView::WebViewHost> host);
+             std::unique_ptr<platform::WebView::WebViewHost> host);
 
  private:
   void OnHostReady() override;

@@ -10,12 +10,13 @@
 namespace tavrin {
 
 PlayerWindow::PlayerWindow(std::unique_ptr<platform::TopLevelWindow> frame,
-                           std::unique_ptr<WebView::WebViewHost> host, PlayerContent content)
+                           std::unique_ptr<platform::WebView::WebViewHost> host,
+                           PlayerContent content)
     : WebWindow(std::move(frame), std::move(host)), content_(std::move(content)) {}
 
 void PlayerWindow::OnHostReady() {
   BenchMark("engine-up");
-  WebView::WebViewHost& host = Host();
+  platform::WebView::WebViewHost& host = Host();
   host.ApplySettings();
   host.AddScriptOnDocumentCreated(std::string(LoaderScript()));
   host.AddScriptOnDocumentCreated(std::string(PrintRedirectScript()));
@@ -27,7 +28,7 @@ void PlayerWindow::OnHostReady() {
 }
 
 void PlayerWindow::AddContentScripts() {
-  WebView::WebViewHost& host = Host();
+  platform::WebView::WebViewHost& host = Host();
   switch (ChoosePresentation(content_.type)) {
     case Presentation::kNavigateDirect:
       if (!content_.directPageScript.empty()) {

@@ -27,7 +27,7 @@ class PlayerWindow final : public WebWindow {
   static constexpr char kUserDataFolder[] = "Tavrin/WebView2Data_Player";
 
   PlayerWindow(std::unique_ptr<platform::TopLevelWindow> frame,
-               std::unique_ptr<WebView::WebViewHost> host, PlayerContent content);
+               std::unique_ptr<platform::WebView::WebViewHost> host, PlayerContent content);
 
  private:
   void OnHostReady() override;

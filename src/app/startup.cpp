@@ -242,7 +242,7 @@ int RunApplication(const std::vector<std::string>& args) {
     // comes up here; the browser shows nothing and requests nothing before
     // the player takes it over. The application record is the reader's
     // until it is done.
-    WebView::PageSetup early_pages = PageSetupFor(WindowKind::kPlayer);
+    platform::WebView::PageSetup early_pages = PageSetupFor(platform::WindowKind::kPlayer);
     // A link that does not even decrypt fails without the network, before a
     // browser could be of use: none is started for it.
     const LinkResult<LinkPayload> payload = OpenLink(link, app);

@@ -23,19 +23,19 @@ Result<std::unique_ptr<platform::EngineTlsChecks>> StartEngineTlsChecks(
                                 const std::vector<std::string>& chainPins) {
     return ChainMatchesPins(host, chainPins);
   };
-  callbacks.onChainRefused = WebView::ReportInterceptedConnection;
+  callbacks.onChainRefused = platform::WebView::ReportInterceptedConnection;
   return platform::EngineTlsChecks::Start(moduleFolder, std::move(callbacks));
 }
 
-WebView::PageSetup PageSetupFor(WindowKind kind) {
+platform::WebView::PageSetup PageSetupFor(platform::WindowKind kind) {
   const AppContext& app = AppContext::Instance();
-  WebView::PageSetup pages;
-  web_extension::StartData& start = pages.start;
+  platform::WebView::PageSetup pages;
+  platform::web_extension::StartData& start = pages.start;
   start.window = kind;
   start.apiBaseUrl = app.ApiBaseUrl();
   start.deviceKey = platform::GetDeviceKey();
   start.deviceName = platform::GetDeviceName();
-  if (kind == WindowKind::kPlayer) {
+  if (kind == platform::WindowKind::kPlayer) {
     start.contentUrl = app.contentUrl;
     start.contentType = app.contentType;
   }
@@ -46,9 +46,9 @@ WebView::PageSetup PageSetupFor(WindowKind kind) {
   return pages;
 }
 
-void ConnectHostToProgram(WebView::WebViewHost& host) {
+void ConnectHostToProgram(platform::WebView::WebViewHost& host) {
   host.printersToOffer = [] { return PrintersToOffer(platform::EnumerateInstalledPrinters()); };
-  host.onPrintFinished = [&host](PrintOutcome outcome) {
+  host.onPrintFinished = [&host](platform::PrintOutcome outcome) {
     host.PostWebMessage(PrintResultJson(outcome));
   };
   host.mayCaptureMedia = [](const std::string& uri) {
@@ -60,7 +60,7 @@ void ConnectHostToProgram(WebView::WebViewHost& host) {
   host.onPinFailure = OnPagePinFailure;
 }
 
-void ConnectNewWindows(WebView::WebViewHost& host, WindowKind window,
+void ConnectNewWindows(platform::WebView::WebViewHost& host, platform::WindowKind window,
                        std::function<void()> showContentAgain) {
   host.onNewWindowRequested =
       [&host, window, showContentAgain = std::move(showContentAgain)](const std::string& uri) {
@@ -80,7 +80,7 @@ void ConnectNewWindows(WebView::WebViewHost& host, WindowKind window,
       };
 }
 
-void NavigateWithMivoraHeaders(WebView::WebViewHost& host, const std::string& url) {
+void NavigateWithMivoraHeaders(platform::WebView::WebViewHost& host, const std::string& url) {
   NavigatePlan plan = PlanNavigate(url, AppContext::Instance().ApiBaseUrl(),
                                    platform::GetDeviceKey(), platform::GetDeviceName());
   if (plan.kind == NavigatePlan::Kind::kDrop) return;

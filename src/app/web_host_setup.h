@@ -23,23 +23,23 @@ Result<std::unique_ptr<platform::EngineTlsChecks>> StartEngineTlsChecks(
 // The window kind's start data from the application record, the device
 // identity and the pin table, with the content rules for that table. Only
 // the player's carries the content.
-WebView::PageSetup PageSetupFor(WindowKind kind);
+platform::WebView::PageSetup PageSetupFor(platform::WindowKind kind);
 
 // Fills the host's slots that do not depend on the window: the printers
 // offered and the print answers to the page, camera and microphone for
 // platform pages, learned origins into the application record, pin failures
 // reported.
-void ConnectHostToProgram(WebView::WebViewHost& host);
+void ConnectHostToProgram(platform::WebView::WebViewHost& host);
 
 // A page's requests for new windows: the view goes to the address where the
 // window kind's rules allow it; in the player, the lesson shown in the embed
 // page shows the embed page again (showContentAgain).
-void ConnectNewWindows(WebView::WebViewHost& host, WindowKind window,
+void ConnectNewWindows(platform::WebView::WebViewHost& host, platform::WindowKind window,
                        std::function<void()> showContentAgain);
 
 // A navigation the program starts: plain HTTP to the platform is never
 // opened; platform URLs are requested with the platform headers.
-void NavigateWithMivoraHeaders(WebView::WebViewHost& host, const std::string& url);
+void NavigateWithMivoraHeaders(platform::WebView::WebViewHost& host, const std::string& url);
 
 // The hosts' onPinFailure: a page host presented a chain outside its pins.
 // The platform's primary domain ends the program as the request layer does

@@ -21,13 +21,13 @@ void ShowWebViewError(const std::string& status) {
                             "WebView2 Error", "Failed to initialize WebView2.\n\n" + status});
 }
 
-const char* ProcessGoneText(WebView::ProcessGone why) {
+const char* ProcessGoneText(platform::WebView::ProcessGone why) {
   switch (why) {
-    case WebView::ProcessGone::kWebProcessCrashed:
+    case platform::WebView::ProcessGone::kWebProcessCrashed:
       return "Web content process ended (crashed or killed)";
-    case WebView::ProcessGone::kWebProcessMemory:
+    case platform::WebView::ProcessGone::kWebProcessMemory:
       return "Web content process ended (memory limit)";
-    case WebView::ProcessGone::kNetworkProcess:
+    case platform::WebView::ProcessGone::kNetworkProcess:
       return "Web network process ended";
   }
   return "Web content process ended";
@@ -36,20 +36,20 @@ const char* ProcessGoneText(WebView::ProcessGone why) {
 }  // namespace
 
 WebWindow::WebWindow(std::unique_ptr<platform::TopLevelWindow> window,
-                     std::unique_ptr<WebView::WebViewHost> host)
+                     std::unique_ptr<platform::WebView::WebViewHost> host)
     : window_(std::move(window)), host_(std::move(host)) {}
 
-bool WebWindow::Start(const std::string& dataFolder, WebView::PageSetup pages) {
-  WebView::WebViewHost& host = *host_;
+bool WebWindow::Start(const std::string& dataFolder, platform::WebView::PageSetup pages) {
+  platform::WebView::WebViewHost& host = *host_;
   ConnectHostToProgram(host);
   ConnectNewWindows(host, pages.start.window, [this] { ShowContentAgain(); });
   host.onWebMessage = [this](const std::string& message) { OnMessage(message); };
-  host.onNavigationCompleted = [this](bool success, WebView::NavigationError) {
+  host.onNavigationCompleted = [this](bool success, platform::WebView::NavigationError) {
     OnNavigationCompleted(success);
   };
-  host.onProcessGone = [this](WebView::ProcessGone why) { OnProcessGone(why); };
+  host.onProcessGone = [this](platform::WebView::ProcessGone why) { OnProcessGone(why); };
   // Nothing would load: told as a browser that did not come up, and the end.
-  host.onStartFailed = [](const WebView::StartFailure& failure) {
+  host.onStartFailed = [](const platform::WebView::StartFailure& failure) {
     LogLine("The web process has no page rules in force; ending");
     ShowWebViewError(failure.status);
     platform::QuitMainLoop(1);
@@ -58,8 +58,8 @@ bool WebWindow::Start(const std::string& dataFolder, WebView::PageSetup pages) {
     LogLine("Reloading the lesson at the learner's request");
     ShowContentAgain();
   };
-  auto* container = static_cast<WebView::NativeContainer*>(window_->NativeContainer());
-  const Result<std::string, WebView::StartFailure> started =
+  auto* container = static_cast<platform::WebView::NativeContainer*>(window_->NativeContainer());
+  const Result<std::string, platform::WebView::StartFailure> started =
       host.Initialize(container, dataFolder, std::move(pages));
   if (started) {
     OnHostReady();
@@ -68,7 +68,7 @@ bool WebWindow::Start(const std::string& dataFolder, WebView::PageSetup pages) {
   OnHostFailed();
   // The user closed the window while the browser was coming up: that is a
   // normal end, not a failure to report.
-  if (started.error().code == WebView::kAborted) return true;
+  if (started.error().code == platform::WebView::kAborted) return true;
   ShowWebViewError(started.error().status);
   return false;
 }
@@ -83,9 +83,10 @@ void WebWindow::Navigate(const std::string& url) {
   NavigateWithMivoraHeaders(*host_, url);
 }
 
-void WebWindow::OnProcessGone(WebView::ProcessGone why) {
+void WebWindow::OnProcessGone(platform::WebView::ProcessGone why) {
   LogLine(std::string(ProcessGoneText(why)) + "; showing the lesson-stopped page");
-  host_->ShowLocalPage(StoppedPageHtml(LoadStoppedPageTexts(), WebView::kLocalPageReloadUri));
+  host_->ShowLocalPage(
+      StoppedPageHtml(LoadStoppedPageTexts(), platform::WebView::kLocalPageReloadUri));
 }
 
 void WebWindow::OnMessage(const std::string& message) {

@@ -20,7 +20,7 @@ class WebWindow {
   // the user's data folder), then shows the window's pages. True when it came
   // up, and when the window was closed meanwhile: a normal end, the main loop
   // has been told to quit. False when it failed; the user has been told.
-  bool Start(const std::string& dataFolder, WebView::PageSetup pages);
+  bool Start(const std::string& dataFolder, platform::WebView::PageSetup pages);
 
   // Closes the host once; the main loop runs while its web processes end.
   // The host itself goes with this object: Start may still be waiting in it.
@@ -30,9 +30,9 @@ class WebWindow {
 
  protected:
   WebWindow(std::unique_ptr<platform::TopLevelWindow> window,
-            std::unique_ptr<WebView::WebViewHost> host);
+            std::unique_ptr<platform::WebView::WebViewHost> host);
 
-  WebView::WebViewHost& Host() { return *host_; }
+  platform::WebView::WebViewHost& Host() { return *host_; }
   // With the platform headers where the URL is the platform's.
   void Navigate(const std::string& url);
 
@@ -52,11 +52,11 @@ class WebWindow {
   // The process behind the page went away: a page saying the lesson
   // stopped, whose Reload is the learner's choice. Never reloaded on its own,
   // so a page that kills its process cannot loop.
-  void OnProcessGone(WebView::ProcessGone why);
+  void OnProcessGone(platform::WebView::ProcessGone why);
 
   // The window outlives its host: the view sits in it.
   std::unique_ptr<platform::TopLevelWindow> window_;
-  std::unique_ptr<WebView::WebViewHost> host_;
+  std::unique_ptr<platform::WebView::WebViewHost> host_;
   bool hostClosed_ = false;
 };
 

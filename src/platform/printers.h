@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace tavrin {
+namespace tavrin::platform {
 
 struct PrinterInfo {
   std::string name;
@@ -25,7 +25,7 @@ enum class PrintOutcome {
   kUnknown,
 };
 
-}  // namespace tavrin
+}  // namespace tavrin::platform
 
 namespace tavrin::platform {
 

@@ -4,7 +4,7 @@
 // with these statuses and texts.
 #pragma once
 
-namespace tavrin {
+namespace tavrin::platform {
 
 enum class RefusalReason {
   kHttpsRequired,  // plain HTTP to the platform
@@ -35,4 +35,4 @@ constexpr RefusalAnswer AnswerTo(RefusalReason reason) {
   return {403, "Blocked"};
 }
 
-}  // namespace tavrin
+}  // namespace tavrin::platform

@@ -17,7 +17,7 @@
 #include "platform/printers.h"
 #include "platform/web_view_types.h"
 
-namespace tavrin::WebView {
+namespace tavrin::platform::WebView {
 
 // The toolkit container the view is placed in. Opaque here: each floor's web
 // host says what it takes.
@@ -203,4 +203,4 @@ std::unique_ptr<WebViewHost> CreateWebViewHost(std::string webExtensionFolder);
 // so that is the host whose page made the connection. Any thread.
 void ReportInterceptedConnection(const std::string& host);
 
-}  // namespace tavrin::WebView
+}  // namespace tavrin::platform::WebView

@@ -10,7 +10,7 @@
 #include "common/text.h"
 #include "platform/web_view_start_status.h"
 
-namespace tavrin::WebView {
+namespace tavrin::platform::WebView {
 
 namespace {
 
@@ -480,4 +480,4 @@ void WebViewHostBase::ShowSystemPrintDialog() {
   });
 }
 
-}  // namespace tavrin::WebView
+}  // namespace tavrin::platform::WebView

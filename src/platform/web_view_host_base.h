@@ -18,7 +18,7 @@
 #include "platform/printers.h"
 #include "platform/web_view.h"
 
-namespace tavrin::WebView {
+namespace tavrin::platform::WebView {
 
 // One start-up attempt: it succeeds once the engine says its view is there
 // and the content rules are in place (AttemptCompleted).
@@ -250,4 +250,4 @@ class WebViewHostBase : public WebViewHost {
   bool policy_failure_reported_ = false;
 };
 
-}  // namespace tavrin::WebView
+}  // namespace tavrin::platform::WebView

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-namespace tavrin::WebView {
+namespace tavrin::platform::WebView {
 
 namespace {
 
@@ -44,4 +44,4 @@ StartFailure AttemptRecord::ToFailure(const std::string& runtime) const {
                                 "; runtime=" + runtime + "; lastUserData=" + last_folder_};
 }
 
-}  // namespace tavrin::WebView
+}  // namespace tavrin::platform::WebView

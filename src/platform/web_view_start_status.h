@@ -7,7 +7,7 @@
 
 #include "platform/web_view.h"
 
-namespace tavrin::WebView {
+namespace tavrin::platform::WebView {
 
 // The status text of a host that came up in folder.
 std::string StartedStatus(const std::string& runtime, const std::string& folder);
@@ -32,4 +32,4 @@ class AttemptRecord {
   std::string last_folder_;
 };
 
-}  // namespace tavrin::WebView
+}  // namespace tavrin::platform::WebView

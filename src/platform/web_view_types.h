@@ -8,7 +8,7 @@
 
 #include "common/pin_entry.h"
 
-namespace tavrin {
+namespace tavrin::platform {
 
 // The player shows one content item; the init window the platform's pages.
 enum class WindowKind { kPlayer, kInit };
@@ -20,9 +20,9 @@ struct RequestHeader {
   bool operator==(const RequestHeader&) const = default;
 };
 
-}  // namespace tavrin
+}  // namespace tavrin::platform
 
-namespace tavrin::web_extension {
+namespace tavrin::platform::web_extension {
 
 // Everything a web process needs to police its requests on its own. The
 // window code hands it to its web host, which gives it to every web process
@@ -44,4 +44,4 @@ struct StartData {
   bool operator==(const StartData&) const = default;
 };
 
-}  // namespace tavrin::web_extension
+}  // namespace tavrin::platform::web_extension

@@ -36,7 +36,7 @@ const MivoraHeaders& Headers() {
 }
 
 // The six identification headers; key and name only when known.
-void AddIdentification(std::vector<RequestHeader>& out, std::string_view deviceKey,
+void AddIdentification(std::vector<platform::RequestHeader>& out, std::string_view deviceKey,
                        std::string_view deviceName) {
   const MivoraHeaders& h = Headers();
   if (!deviceKey.empty()) {
@@ -62,7 +62,7 @@ bool ContainsAny(std::string_view text, const std::array<std::string_view, 2>& n
   return false;
 }
 
-ResourceDecision Block(RefusalReason reason) {
+ResourceDecision Block(platform::RefusalReason reason) {
   ResourceDecision decision;
   decision.kind = ResourceDecision::Kind::kBlock;
   decision.reason = reason;
@@ -107,13 +107,13 @@ bool PlayerNavigationAllowed(std::string_view uri, std::string_view contentUrl,
          (ContainsAny(content_host, kVideoCdnFamilyB) && ContainsAny(uri_host, kVideoCdnFamilyB));
 }
 
-NewWindowAction DecideNewWindow(std::string_view uri, WindowKind window,
+NewWindowAction DecideNewWindow(std::string_view uri, platform::WindowKind window,
                                 std::string_view contentUrl, std::string_view contentType,
                                 std::string_view apiBaseUrl) {
   const std::string lower = AsciiLower(uri.substr(0, kHttps.size()));
   if (!lower.starts_with(kHttps) && !lower.starts_with(kHttp)) return NewWindowAction::kRefuse;
   if (LenientHostOf(uri).empty()) return NewWindowAction::kRefuse;
-  if (window == WindowKind::kInit) return NewWindowAction::kNavigate;
+  if (window == platform::WindowKind::kInit) return NewWindowAction::kNavigate;
   if (ChoosePresentation(contentType) == Presentation::kEmbedPage &&
       CutQueryAndFragment(uri) == CutQueryAndFragment(contentUrl)) {
     return NewWindowAction::kShowContentAgain;
@@ -158,23 +158,23 @@ ResourceDecision DecideResourceRequest(const ResourceRequest& request,
                                        const PreflightCheck& preflight) {
   const std::string_view uri = request.uri;
   const std::string_view base = request.apiBaseUrl;
-  if (IsInsecureMivoraUrl(uri, base)) return Block(RefusalReason::kHttpsRequired);
+  if (IsInsecureMivoraUrl(uri, base)) return Block(platform::RefusalReason::kHttpsRequired);
 
   if (AsciiLower(uri.substr(0, kHttps.size())) == kHttps) {
     const HostAndPort target = StrictHostAndPortOf(uri);
     // A URL without a usable host is malformed, not intercepted: it is blocked
     // without the pin-failure report, which would end the program.
-    if (target.host.empty()) return Block(RefusalReason::kBlocked);
+    if (target.host.empty()) return Block(platform::RefusalReason::kBlocked);
     const PinVerdict pins = preflight ? preflight(target.host, target.port) : PinVerdict::kPassed;
     if (pins == PinVerdict::kChainRefused) {
-      ResourceDecision decision = Block(RefusalReason::kBlocked);
+      ResourceDecision decision = Block(platform::RefusalReason::kBlocked);
       decision.reportPinFailure = true;
       decision.pinFailureHost = target.host;
       return decision;
     }
     if (pins != PinVerdict::kPassed) {
       // Nothing unverified is sent, but nothing shows interception either.
-      return Block(RefusalReason::kUnreachable);
+      return Block(platform::RefusalReason::kUnreachable);
     }
   }
 
@@ -187,7 +187,7 @@ ResourceDecision DecideResourceRequest(const ResourceRequest& request,
     decision.removeIdentification = true;
   }
 
-  if (request.window == WindowKind::kPlayer) {
+  if (request.window == platform::WindowKind::kPlayer) {
     // The video service refuses embedded playback without a referring site.
     if (IsVideoServiceUrl(uri)) {
       std::string_view referer = base;

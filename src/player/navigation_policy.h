@@ -37,7 +37,7 @@ enum class NewWindowAction {
 // Only a web address (http or https) may be opened, and in the player only
 // where its navigation rule allows: a script, data, blob, local or blank
 // target would run or show in the lesson's page itself.
-NewWindowAction DecideNewWindow(std::string_view uri, WindowKind window,
+NewWindowAction DecideNewWindow(std::string_view uri, platform::WindowKind window,
                                 std::string_view contentUrl, std::string_view contentType,
                                 std::string_view apiBaseUrl);
 
@@ -48,7 +48,7 @@ std::optional<std::string> LearnMivoraOrigin(std::string_view uri, std::string_v
 struct ResourceRequest {
   std::string_view uri;
   std::string_view apiBaseUrl;
-  WindowKind window = WindowKind::kPlayer;
+  platform::WindowKind window = platform::WindowKind::kPlayer;
   std::string_view deviceKey;
   std::string_view deviceName;
 };
@@ -63,13 +63,13 @@ struct ResourceDecision {
   Kind kind = Kind::kAllow;
   // kBlock: why (kHttpsRequired, kBlocked, or kUnreachable when the host
   // could not be reached for its pin check); AnswerTo says what is answered.
-  RefusalReason reason = RefusalReason::kBlocked;
+  platform::RefusalReason reason = platform::RefusalReason::kBlocked;
   // kBlock because the host presented a chain outside its pins: report it
   // (ends the program).
   bool reportPinFailure = false;
   std::string pinFailureHost;
   // kAllow: request headers to set, in this order.
-  std::vector<RequestHeader> headers;
+  std::vector<platform::RequestHeader> headers;
   // kAllow to a host outside the platform: the identification headers a
   // request may still carry (from the request it was redirected from, or set
   // by the program) are removed.
@@ -98,7 +98,7 @@ struct NavigatePlan {
     kWithHeaders,  // a GET request carrying `headers`
   };
   Kind kind = Kind::kPlain;
-  std::vector<RequestHeader> headers;
+  std::vector<platform::RequestHeader> headers;
 };
 NavigatePlan PlanNavigate(std::string_view url, std::string_view apiBaseUrl,
                           std::string_view deviceKey, std::string_view deviceName);

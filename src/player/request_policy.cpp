@@ -11,7 +11,7 @@ namespace {
 constexpr std::array<std::string_view, 6> kPageLoadableSchemes = {
     "http", "https", "data", "blob", "about", "webkit-pdfjs-viewer"};
 
-RequestVerdict Refused(RefusalReason reason) {
+RequestVerdict Refused(platform::RefusalReason reason) {
   RequestVerdict verdict;
   verdict.refusal = reason;
   return verdict;
@@ -35,28 +35,29 @@ bool AcceptsStylesheetTransform(std::string_view accept) {
          lower.find("application/xslt+xml") != std::string::npos;
 }
 
-RequestPolicy::RequestPolicy(web_extension::StartData start, PreflightCheck pinCheck)
+RequestPolicy::RequestPolicy(platform::web_extension::StartData start, PreflightCheck pinCheck)
     : start_(std::move(start)), pin_check_(std::move(pinCheck)) {}
 
 RequestVerdict RequestPolicy::Decide(const PageRequest& request) {
   const std::string_view uri = request.uri;
   const bool main_document = request.mainDocument;
-  if (request.transformStylesheet && !main_document) return Refused(RefusalReason::kBlocked);
+  if (request.transformStylesheet && !main_document)
+    return Refused(platform::RefusalReason::kBlocked);
   // The engine may have rewritten the address it announced (a file: URL
   // loses its host), so the host, which sees the response, decides whether
   // this was the page.
-  if (!IsPageLoadableScheme(uri)) return Refused(RefusalReason::kLocal);
+  if (!IsPageLoadableScheme(uri)) return Refused(platform::RefusalReason::kLocal);
 
   RequestVerdict verdict;
   if (main_document) {
-    if (start_.window == WindowKind::kInit) {
+    if (start_.window == platform::WindowKind::kInit) {
       if (std::optional<std::string> origin = LearnMivoraOrigin(uri, start_.apiBaseUrl)) {
         start_.apiBaseUrl = *origin;
         verdict.learnedOrigin = std::move(*origin);
       }
     } else if (!PlayerNavigationAllowed(uri, start_.contentUrl, start_.contentType,
                                         start_.apiBaseUrl)) {
-      return Refused(RefusalReason::kNavigation);
+      return Refused(platform::RefusalReason::kNavigation);
     }
   }
 
@@ -65,8 +66,8 @@ RequestVerdict RequestPolicy::Decide(const PageRequest& request) {
   ResourceDecision decision = DecideResourceRequest(resource, pin_check_);
   if (decision.kind == ResourceDecision::Kind::kBlock) {
     // Only the main frame's document has an offline page to show instead.
-    verdict.refusal = decision.reason == RefusalReason::kUnreachable && !main_document
-                          ? RefusalReason::kBlocked
+    verdict.refusal = decision.reason == platform::RefusalReason::kUnreachable && !main_document
+                          ? platform::RefusalReason::kBlocked
                           : decision.reason;
     if (decision.reportPinFailure) verdict.pinFailureHost = std::move(decision.pinFailureHost);
     return verdict;
@@ -76,7 +77,7 @@ RequestVerdict RequestPolicy::Decide(const PageRequest& request) {
   }
   verdict.headers = std::move(decision.headers);
   if (request.synchronous) {
-    std::erase_if(verdict.headers, [](const RequestHeader& header) {
+    std::erase_if(verdict.headers, [](const platform::RequestHeader& header) {
       for (const std::string& name : IdentificationHeaderNames()) {
         if (AsciiLower(header.name) == AsciiLower(name)) return true;
       }

@@ -40,10 +40,10 @@ struct PageRequest {
 
 struct RequestVerdict {
   // Refused, and why; the engine answers it (AnswerTo) without any network.
-  std::optional<RefusalReason> refusal;
+  std::optional<platform::RefusalReason> refusal;
   // Allowed: request headers to remove, then headers to set, in order.
   std::vector<std::string> removeHeaders;
-  std::vector<RequestHeader> headers;
+  std::vector<platform::RequestHeader> headers;
   // To tell the host (empty when there is nothing to tell): a host that
   // presented a chain outside its pins, the init window's new origin.
   std::string pinFailureHost;
@@ -52,7 +52,7 @@ struct RequestVerdict {
 
 class RequestPolicy {
  public:
-  RequestPolicy(web_extension::StartData start, PreflightCheck pinCheck);
+  RequestPolicy(platform::web_extension::StartData start, PreflightCheck pinCheck);
 
   void SetApiBase(std::string base) { start_.apiBaseUrl = std::move(base); }
   const std::string& ApiBase() const { return start_.apiBaseUrl; }
@@ -63,7 +63,7 @@ class RequestPolicy {
   RequestVerdict Decide(const PageRequest& request);
 
  private:
-  web_extension::StartData start_;
+  platform::web_extension::StartData start_;
   PreflightCheck pin_check_;
 };
 

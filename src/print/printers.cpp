@@ -7,51 +7,52 @@
 
 namespace tavrin {
 
-void MarkDefaultPrinter(std::vector<PrinterInfo>& printers, std::string_view defaultName) {
+void MarkDefaultPrinter(std::vector<platform::PrinterInfo>& printers,
+                        std::string_view defaultName) {
   const std::string wanted = AsciiLower(defaultName);
-  for (PrinterInfo& printer : printers) {
+  for (platform::PrinterInfo& printer : printers) {
     printer.isDefault = !wanted.empty() && AsciiLower(printer.name) == wanted;
   }
 }
 
-void SortPrinters(std::vector<PrinterInfo>& printers) {
+void SortPrinters(std::vector<platform::PrinterInfo>& printers) {
   // Names are compared as UTF-16 code units, which orders characters beyond
   // the basic plane differently from UTF-8 bytes.
   std::stable_sort(printers.begin(), printers.end(),
-                   [](const PrinterInfo& a, const PrinterInfo& b) {
+                   [](const platform::PrinterInfo& a, const platform::PrinterInfo& b) {
                      if (a.isDefault != b.isDefault) return a.isDefault;
                      return Utf8ToUtf16(a.name) < Utf8ToUtf16(b.name);
                    });
 }
 
-std::vector<PrinterInfo> PrintersToOffer(platform::InstalledPrinters installed) {
+std::vector<platform::PrinterInfo> PrintersToOffer(platform::InstalledPrinters installed) {
   MarkDefaultPrinter(installed.printers, installed.defaultName);
   SortPrinters(installed.printers);
   return std::move(installed.printers);
 }
 
-std::string PrintResultJson(PrintOutcome outcome) {
+std::string PrintResultJson(platform::PrintOutcome outcome) {
   auto error = [](const char* message) {
     return std::string(R"({"type":"printResult","status":"error","message":")") + message + "\"}";
   };
   switch (outcome) {
-    case PrintOutcome::kCancelled:
+    case platform::PrintOutcome::kCancelled:
       return R"({"type":"printResult","status":"cancelled"})";
-    case PrintOutcome::kEnvironmentMissing:
+    case platform::PrintOutcome::kEnvironmentMissing:
       return error("Failed to create print environment");
-    case PrintOutcome::kSettingsFailed:
+    case platform::PrintOutcome::kSettingsFailed:
       return error("Failed to create print settings");
-    case PrintOutcome::kPrinterNameFailed:
+    case platform::PrintOutcome::kPrinterNameFailed:
       return error("Failed to set printer name");
-    case PrintOutcome::kPrintApiMissing:
+    case platform::PrintOutcome::kPrintApiMissing:
       return error("Print API not available");
-    case PrintOutcome::kFailed:
+    case platform::PrintOutcome::kFailed:
       return error("Print failed. Please check your printer.");
-    case PrintOutcome::kPrinterUnavailable:
+    case platform::PrintOutcome::kPrinterUnavailable:
       return error("The selected printer is unavailable.");
-    case PrintOutcome::kSucceeded:
+    case platform::PrintOutcome::kSucceeded:
       return R"({"type":"printResult","status":"success","message":"Print job sent successfully."})";
-    case PrintOutcome::kUnknown:
+    case platform::PrintOutcome::kUnknown:
       break;
   }
   return error("Print failed with unknown error.");

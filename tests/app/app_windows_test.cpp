@@ -104,7 +104,7 @@ TEST_F(AppWindowsTest, PlayerPresentsTheContentByItsType) {
     FakeHost& host = Host();
     EXPECT_EQ(Window().options.title, "Tavrin V 4.15.0");
     EXPECT_EQ(host.dataFolder, "Tavrin/WebView2Data_Player");
-    EXPECT_EQ(host.pages.start.window, WindowKind::kPlayer);
+    EXPECT_EQ(host.pages.start.window, platform::WindowKind::kPlayer);
     EXPECT_EQ(host.pages.start.contentUrl, kLesson);
     EXPECT_EQ(host.pages.start.contentType, c.type);
     EXPECT_TRUE(host.settingsApplied);
@@ -214,8 +214,9 @@ TEST_F(AppWindowsTest, PlayerAnswersPageMessages) {
 TEST_F(AppWindowsTest, PrintOutcomesAnswerThePage) {
   ASSERT_TRUE(OpenPlayer("pdf"));
   FakeHost& host = Host();
-  for (const PrintOutcome outcome :
-       {PrintOutcome::kCancelled, PrintOutcome::kPrinterUnavailable, PrintOutcome::kSucceeded}) {
+  for (const platform::PrintOutcome outcome :
+       {platform::PrintOutcome::kCancelled, platform::PrintOutcome::kPrinterUnavailable,
+        platform::PrintOutcome::kSucceeded}) {
     host.posted.clear();
     host.onPrintFinished(outcome);
     EXPECT_EQ(host.posted, std::vector<std::string>{PrintResultJson(outcome)});
@@ -231,7 +232,7 @@ TEST_F(AppWindowsTest, InitScreenShowsTheStartPageAndAnswersItsToolbar) {
   EXPECT_EQ(window.options.role, "MivoraInitWindow");
   EXPECT_EQ(window.options.width, 1024);
   EXPECT_EQ(host.dataFolder, "Tavrin/WebView2Data");
-  EXPECT_EQ(host.pages.start.window, WindowKind::kInit);
+  EXPECT_EQ(host.pages.start.window, platform::WindowKind::kInit);
   EXPECT_TRUE(host.pages.start.contentUrl.empty());
   EXPECT_TRUE(host.settingsApplied);
   EXPECT_EQ(host.offlinePage, OfflinePageHtml());
@@ -243,7 +244,7 @@ TEST_F(AppWindowsTest, InitScreenShowsTheStartPageAndAnswersItsToolbar) {
   EXPECT_EQ(windows_.MainWindow(), &window);
 
   // The start page came: the window is brought to the front.
-  host.onNavigationCompleted(false, WebView::NavigationError::kNetwork);
+  host.onNavigationCompleted(false, platform::WebView::NavigationError::kNetwork);
   EXPECT_EQ(window.calls, std::vector<std::string>{"front"});
 
   window.calls.clear();
@@ -302,7 +303,7 @@ TEST_F(AppWindowsTest, AFailedStartIsShownWithItsStatusText) {
       "WebView2 initialization failed. First=0x8007000B at CreateEnvironmentCall; "
       "last=0x8007000B at CreateEnvironmentCall; runtime=Evergreen 2.0; lastUserData=/d";
   prepareHost_ = [&status](FakeHost& host) {
-    host.answer = WebView::StartFailure{static_cast<std::int32_t>(0x8007000Bu), status};
+    host.answer = platform::WebView::StartFailure{static_cast<std::int32_t>(0x8007000Bu), status};
   };
   for (const bool player : {true, false}) {
     SCOPED_TRACE(player ? "player" : "init screen");
@@ -339,15 +340,15 @@ TEST_F(AppWindowsTest, ProcessGoneShowsTheStoppedPageAndOnlyTheLearnerReloads) {
     const std::size_t navigations = host.navigations.size();
     const std::size_t pages = host.pagesShown.size();
 
-    for (const auto why :
-         {WebView::ProcessGone::kWebProcessCrashed, WebView::ProcessGone::kNetworkProcess}) {
+    for (const auto why : {platform::WebView::ProcessGone::kWebProcessCrashed,
+                           platform::WebView::ProcessGone::kNetworkProcess}) {
       host.onProcessGone(why);
       EXPECT_EQ(host.navigations.size() + host.pagesShown.size(), navigations + pages)
           << "reloaded on its own";
     }
     ASSERT_EQ(host.localPages.size(), 2u);
     EXPECT_NE(host.localPages[0].find(DefaultStoppedPageTexts().messageArabic), std::string::npos);
-    EXPECT_NE(host.localPages[0].find(WebView::kLocalPageReloadUri), std::string::npos);
+    EXPECT_NE(host.localPages[0].find(platform::WebView::kLocalPageReloadUri), std::string::npos);
 
     host.onLocalPageReload();
     EXPECT_EQ(host.scripts, scripts);

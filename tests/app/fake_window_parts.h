@@ -48,32 +48,33 @@ class FakeWindow final : public platform::TopLevelWindow {
   std::function<void()> destroyHandler_;
 };
 
-class FakeHost final : public WebView::WebViewHost {
+class FakeHost final : public platform::WebView::WebViewHost {
  public:
   struct Navigation {
     std::string url;
-    std::vector<RequestHeader> headers;
+    std::vector<platform::RequestHeader> headers;
   };
 
   // Initialize's answer, unless the host was closed while it waited; what
   // happens while it waits.
-  Result<std::string, WebView::StartFailure> answer = std::string("started");
+  Result<std::string, platform::WebView::StartFailure> answer = std::string("started");
   std::function<void()> whileStarting;
 
-  Result<std::string, WebView::StartFailure> Initialize(WebView::NativeContainer* parent,
-                                                        const std::string& userDataSuffix,
-                                                        WebView::PageSetup setup,
-                                                        int /*maxAttempts*/) override {
+  Result<std::string, platform::WebView::StartFailure> Initialize(
+      platform::WebView::NativeContainer* parent, const std::string& userDataSuffix,
+      platform::WebView::PageSetup setup, int /*maxAttempts*/) override {
     container = parent;
     dataFolder = userDataSuffix;
     pages = std::move(setup);
     if (whileStarting) whileStarting();
     // As the web host reports a start it was closed during.
-    if (closes > 0) return WebView::StartFailure{WebView::kAborted, "closed while starting"};
+    if (closes > 0)
+      return platform::WebView::StartFailure{platform::WebView::kAborted, "closed while starting"};
     return answer;
   }
   void Close(unsigned /*timeoutMs*/) override { ++closes; }
-  void Navigate(const std::string& url, const std::vector<RequestHeader>& headers) override {
+  void Navigate(const std::string& url,
+                const std::vector<platform::RequestHeader>& headers) override {
     navigations.push_back({url, headers});
   }
   using WebViewHost::NavigateToString;
@@ -94,9 +95,9 @@ class FakeHost final : public WebView::WebViewHost {
   void ShowSystemPrintDialog() override { ++printDialogs; }
   bool IsReady() const override { return closes == 0; }
 
-  WebView::NativeContainer* container = nullptr;
+  platform::WebView::NativeContainer* container = nullptr;
   std::string dataFolder;
-  WebView::PageSetup pages;
+  platform::WebView::PageSetup pages;
   int closes = 0;
   std::vector<Navigation> navigations;
   std::vector<std::string> pagesShown;

@@ -4,7 +4,7 @@
 
 #include "platform/install_parts.h"
 
-namespace tavrin::layout {
+namespace tavrin::platform::install_layout {
 namespace {
 
 TEST(InstallLayoutLinux, RootOfAProgramFolder) {
@@ -37,4 +37,4 @@ TEST(InstallLayoutLinux, PartsUnderTheRoot) {
 }
 
 }  // namespace
-}  // namespace tavrin::layout
+}  // namespace tavrin::platform::install_layout

@@ -17,7 +17,7 @@
 
 #include "platform/web_view_start_status.h"
 
-namespace tavrin::WebView {
+namespace tavrin::platform::WebView {
 namespace {
 
 using ::testing::ElementsAre;
@@ -133,7 +133,8 @@ class FakeEngineHost final : public WebViewHostBase {
   void Later(std::function<void()> fn, unsigned delayMs) override {
     later_.emplace_back(std::move(fn), delayMs);
   }
-  void LoadUri(const std::string& url, const std::vector<RequestHeader>& /*headers*/) override {
+  void LoadUri(const std::string& url,
+               const std::vector<platform::RequestHeader>& /*headers*/) override {
     loads.push_back(url);
   }
   void LoadHtml(const std::string& html, const std::string& /*origin*/) override {
@@ -149,7 +150,7 @@ class FakeEngineHost final : public WebViewHostBase {
   void GoBackInHistory() override { loads.push_back("back"); }
   void ReloadPage() override { loads.push_back("reload"); }
   void PostToPage(const std::string& json) override { loads.push_back("post " + json); }
-  std::string RunPrinterDialog(const std::vector<PrinterInfo>& /*printers*/) override {
+  std::string RunPrinterDialog(const std::vector<platform::PrinterInfo>& /*printers*/) override {
     if (duringPrinterDialog) duringPrinterDialog();
     return chosenPrinter;
   }
@@ -542,15 +543,15 @@ TEST(WebViewHostBasePrint, JobOutcomes) {
   const struct {
     PrintJobEnd end;
     PrinterState printer;
-    PrintOutcome outcome;
+    platform::PrintOutcome outcome;
   } cases[] = {
-      {{false, false}, PrinterState::kReady, PrintOutcome::kSucceeded},
-      {{false, false}, PrinterState::kUnknown, PrintOutcome::kSucceeded},
-      {{true, false}, PrinterState::kReady, PrintOutcome::kFailed},
-      {{true, true}, PrinterState::kReady, PrintOutcome::kPrinterUnavailable},
+      {{false, false}, PrinterState::kReady, platform::PrintOutcome::kSucceeded},
+      {{false, false}, PrinterState::kUnknown, platform::PrintOutcome::kSucceeded},
+      {{true, false}, PrinterState::kReady, platform::PrintOutcome::kFailed},
+      {{true, true}, PrinterState::kReady, platform::PrintOutcome::kPrinterUnavailable},
       // Stopped while the job was queued: it will not print.
-      {{false, false}, PrinterState::kUnavailable, PrintOutcome::kPrinterUnavailable},
-      {{true, false}, PrinterState::kUnavailable, PrintOutcome::kPrinterUnavailable},
+      {{false, false}, PrinterState::kUnavailable, platform::PrintOutcome::kPrinterUnavailable},
+      {{true, false}, PrinterState::kUnavailable, platform::PrintOutcome::kPrinterUnavailable},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(PrintJobOutcome(c.end, c.printer), c.outcome)
@@ -561,30 +562,33 @@ TEST(WebViewHostBasePrint, JobOutcomes) {
 // One outcome for every request made while the view is there.
 TEST(WebViewHostBasePrint, EveryRequestEndsOnce) {
   FakeEngineHost host;
-  std::vector<PrintOutcome> outcomes;
-  host.onPrintFinished = [&outcomes](PrintOutcome outcome) { outcomes.push_back(outcome); };
+  std::vector<platform::PrintOutcome> outcomes;
+  host.onPrintFinished = [&outcomes](platform::PrintOutcome outcome) {
+    outcomes.push_back(outcome);
+  };
   host.ShowSystemPrintDialog();
   EXPECT_THAT(outcomes, IsEmpty()) << "no view, no request";
   ASSERT_TRUE(Start(host));
 
   host.ShowSystemPrintDialog();  // the user cancels
-  EXPECT_THAT(outcomes, ElementsAre(PrintOutcome::kCancelled));
+  EXPECT_THAT(outcomes, ElementsAre(platform::PrintOutcome::kCancelled));
 
   // A second request while the dialog is open is cancelled at once.
   host.chosenPrinter = "Office";
   host.duringPrinterDialog = [&host] { host.ShowSystemPrintDialog(); };
   host.ShowSystemPrintDialog();
   host.duringPrinterDialog = nullptr;
-  EXPECT_THAT(outcomes, ElementsAre(PrintOutcome::kCancelled, PrintOutcome::kCancelled));
+  EXPECT_THAT(outcomes,
+              ElementsAre(platform::PrintOutcome::kCancelled, platform::PrintOutcome::kCancelled));
   ASSERT_TRUE(host.printJob);
   host.printerStates["Office"] = platform::PrinterState::kUnavailable;
   host.printJob({});
-  EXPECT_EQ(outcomes.back(), PrintOutcome::kPrinterUnavailable) << "stopped while queued";
+  EXPECT_EQ(outcomes.back(), platform::PrintOutcome::kPrinterUnavailable) << "stopped while queued";
 
   // A printer already stopped gets no job.
   host.printJob = nullptr;
   host.ShowSystemPrintDialog();
-  EXPECT_EQ(outcomes.back(), PrintOutcome::kPrinterUnavailable);
+  EXPECT_EQ(outcomes.back(), platform::PrintOutcome::kPrinterUnavailable);
   EXPECT_FALSE(host.printJob);
 
   // The view went away while the dialog was open: nothing is printed or told.
@@ -596,4 +600,4 @@ TEST(WebViewHostBasePrint, EveryRequestEndsOnce) {
 }
 
 }  // namespace
-}  // namespace tavrin::WebView
+}  // namespace tavrin::platform::WebView

@@ -125,8 +125,9 @@ struct FakePreflight {
   }
 };
 
-std::vector<RequestHeader> Identification(const std::string& key, const std::string& name) {
-  std::vector<RequestHeader> headers;
+std::vector<platform::RequestHeader> Identification(const std::string& key,
+                                                    const std::string& name) {
+  std::vector<platform::RequestHeader> headers;
   if (!key.empty()) {
     headers.push_back({c::kWebKeyHeader1.Reveal(), key});
     headers.push_back({c::kWebKeyHeader2.Reveal(), key});
@@ -140,15 +141,16 @@ std::vector<RequestHeader> Identification(const std::string& key, const std::str
   return headers;
 }
 
-std::vector<RequestHeader> MivoraHeaders(const std::string& key, const std::string& name) {
-  std::vector<RequestHeader> headers = {{"desktop-app", "true"}};
+std::vector<platform::RequestHeader> MivoraHeaders(const std::string& key,
+                                                   const std::string& name) {
+  std::vector<platform::RequestHeader> headers = {{"desktop-app", "true"}};
   for (auto& h : Identification(key, name)) headers.push_back(std::move(h));
   return headers;
 }
 
 ResourceRequest Request(std::string_view uri, std::string_view base,
-                        WindowKind window = WindowKind::kPlayer, std::string_view key = {},
-                        std::string_view name = {}) {
+                        platform::WindowKind window = platform::WindowKind::kPlayer,
+                        std::string_view key = {}, std::string_view name = {}) {
   return {uri, base, window, key, name};
 }
 
@@ -158,12 +160,12 @@ TEST(NavigationPolicy, BlocksPlainHttpToMivoraAndHostsThatFailTheirPinCheck) {
     const char* uri;
     PinVerdict verdict;
     bool blocked;
-    RefusalReason reason;  // when blocked
-    const char* answer;    // the reason text of the 403 answer
+    platform::RefusalReason reason;  // when blocked
+    const char* answer;              // the reason text of the 403 answer
     bool report;
   } cases[] = {
       {"plain HTTP to the platform", "http://files.school.tenant.example/a.css",
-       PinVerdict::kPassed, true, RefusalReason::kHttpsRequired, "HTTPS required", false},
+       PinVerdict::kPassed, true, platform::RefusalReason::kHttpsRequired, "HTTPS required", false},
       {"pins pass",
        "https://cdn.pinned.example:8443/t.js",
        PinVerdict::kPassed,
@@ -174,9 +176,9 @@ TEST(NavigationPolicy, BlocksPlainHttpToMivoraAndHostsThatFailTheirPinCheck) {
       // No server, a closed port, a certificate nobody trusts: refused, and
       // nothing is reported, since nothing shows interception.
       {"unreachable", "https://cdn.pinned.example:8443/t.js", PinVerdict::kUnreachable, true,
-       RefusalReason::kUnreachable, "Blocked", false},
+       platform::RefusalReason::kUnreachable, "Blocked", false},
       {"chain outside the pins", "https://cdn.pinned.example:8443/t.js", PinVerdict::kChainRefused,
-       true, RefusalReason::kBlocked, "Blocked", true},
+       true, platform::RefusalReason::kBlocked, "Blocked", true},
   };
   for (const auto& t : cases) {
     FakePreflight pins;
@@ -185,8 +187,8 @@ TEST(NavigationPolicy, BlocksPlainHttpToMivoraAndHostsThatFailTheirPinCheck) {
     EXPECT_EQ(d.kind == ResourceDecision::Kind::kBlock, t.blocked) << t.name;
     if (t.blocked) {
       EXPECT_EQ(d.reason, t.reason) << t.name;
-      EXPECT_EQ(AnswerTo(d.reason).status, 403) << t.name;
-      EXPECT_STREQ(AnswerTo(d.reason).text, t.answer) << t.name;
+      EXPECT_EQ(platform::AnswerTo(d.reason).status, 403) << t.name;
+      EXPECT_STREQ(platform::AnswerTo(d.reason).text, t.answer) << t.name;
     }
     EXPECT_EQ(d.reportPinFailure, t.report) << t.name;
     EXPECT_EQ(d.pinFailureHost, t.report ? "cdn.pinned.example" : "") << t.name;
@@ -206,7 +208,7 @@ TEST(NavigationPolicy, MalformedHttpsHostIsBlockedWithoutEndingTheProgram) {
     FakePreflight pins;
     const ResourceDecision d = DecideResourceRequest(Request(uri, kBase), pins.Check());
     EXPECT_EQ(d.kind, ResourceDecision::Kind::kBlock) << uri;
-    EXPECT_EQ(d.reason, RefusalReason::kBlocked) << uri;
+    EXPECT_EQ(d.reason, platform::RefusalReason::kBlocked) << uri;
     EXPECT_FALSE(d.reportPinFailure) << uri;
     EXPECT_TRUE(pins.calls.empty()) << uri;
   }
@@ -222,7 +224,7 @@ TEST(NavigationPolicy, RequestHeaders) {
   const std::string key = "Q1BVLTEyMw==";
   const std::string name = "DESKTOP-1 Maker";
   const auto init_headers = [] {
-    return std::vector<RequestHeader>{
+    return std::vector<platform::RequestHeader>{
         {c::kInitHeader1Name.Reveal(), c::kInitHeader1Value.Reveal()},
         {c::kInitHeader2Name.Reveal(), c::kInitHeader2Value.Reveal()}};
   };
@@ -232,40 +234,42 @@ TEST(NavigationPolicy, RequestHeaders) {
   const struct {
     const char* uri;
     const char* base;
-    WindowKind window;
+    platform::WindowKind window;
     std::string key, name;
-    std::vector<RequestHeader> headers;
+    std::vector<platform::RequestHeader> headers;
   } cases[] = {
-      {"https://school.tenant.example/api/x", kBase, WindowKind::kPlayer, key, name,
+      {"https://school.tenant.example/api/x", kBase, platform::WindowKind::kPlayer, key, name,
        MivoraHeaders(key, name)},
-      {"https://learn.mivora.example/a.js", "", WindowKind::kPlayer, "", name,
+      {"https://learn.mivora.example/a.js", "", platform::WindowKind::kPlayer, "", name,
        MivoraHeaders("", name)},
-      {"https://learn.mivora.example/a.js", "", WindowKind::kPlayer, "", "", MivoraHeaders("", "")},
+      {"https://learn.mivora.example/a.js", "", platform::WindowKind::kPlayer, "", "",
+       MivoraHeaders("", "")},
       // Plain HTTP to the loopback host is neither refused nor pin-checked; it
       // is identified only to a platform on the same machine.
-      {"http://localhost:8080/x", "http://localhost:8080", WindowKind::kPlayer, key, "",
+      {"http://localhost:8080/x", "http://localhost:8080", platform::WindowKind::kPlayer, key, "",
        MivoraHeaders(key, "")},
-      {"http://127.0.0.1:9999/x", kBase, WindowKind::kPlayer, key, name, {}},
-      {"https://cdn.other.example/x", kBase, WindowKind::kPlayer, key, name, {}},
-      {"http://cdn.other.example/x", kBase, WindowKind::kPlayer, key, name, {}},
+      {"http://127.0.0.1:9999/x", kBase, platform::WindowKind::kPlayer, key, name, {}},
+      {"https://cdn.other.example/x", kBase, platform::WindowKind::kPlayer, key, name, {}},
+      {"http://cdn.other.example/x", kBase, platform::WindowKind::kPlayer, key, name, {}},
       // The video service is told which site embeds it.
       {"https://www.youtube.com/embed/x",
        "https://school.tenant.example/",
-       WindowKind::kPlayer,
+       platform::WindowKind::kPlayer,
        key,
        name,
        {{"Referer", "https://school.tenant.example"}}},
       {"https://i.ytimg.com/vi/x.jpg?from=youtube.com",
        kBase,
-       WindowKind::kPlayer,
+       platform::WindowKind::kPlayer,
        key,
        name,
        {{"Referer", kBase}}},
-      {"https://www.youtube.com/embed/x", "/", WindowKind::kPlayer, key, name, {}},
-      {"https://www.youtube.com/embed/x", kBase, WindowKind::kInit, key, name, {}},
+      {"https://www.youtube.com/embed/x", "/", platform::WindowKind::kPlayer, key, name, {}},
+      {"https://www.youtube.com/embed/x", kBase, platform::WindowKind::kInit, key, name, {}},
       // The init window marks its platform requests.
-      {"https://school.tenant.example/", kBase, WindowKind::kInit, key, name, mivora_init},
-      {"https://cdn.other.example/x", kBase, WindowKind::kInit, key, name, {}},
+      {"https://school.tenant.example/", kBase, platform::WindowKind::kInit, key, name,
+       mivora_init},
+      {"https://cdn.other.example/x", kBase, platform::WindowKind::kInit, key, name, {}},
   };
   for (const auto& t : cases) {
     FakePreflight pins;
@@ -291,7 +295,7 @@ TEST(NavigationPolicy, ProgramStartedNavigation) {
   const std::string key = "a2V5";
   NavigatePlan plan = PlanNavigate("https://school.tenant.example/start", kBase, key, "");
   EXPECT_EQ(plan.kind, NavigatePlan::Kind::kWithHeaders);
-  std::vector<RequestHeader> expected = {
+  std::vector<platform::RequestHeader> expected = {
       {c::kNavigateHeaderName.Reveal(), c::kNavigateHeaderValue.Reveal()}};
   for (auto& h : Identification(key, "")) expected.push_back(h);
   EXPECT_EQ(plan.headers, expected);

@@ -11,12 +11,12 @@
 namespace tavrin {
 namespace {
 
-using web_extension::StartData;
+using platform::web_extension::StartData;
 
 constexpr char kLesson[] = "https://learn.mivora.example/content/lesson/index.html";
 constexpr char kBase[] = "https://learn.mivora.example";
 
-StartData Start(WindowKind window, std::string base = kBase) {
+StartData Start(platform::WindowKind window, std::string base = kBase) {
   StartData start;
   start.window = window;
   start.apiBaseUrl = std::move(base);
@@ -32,20 +32,20 @@ PreflightCheck Passing() {
 }
 
 bool HasHeader(const RequestVerdict& verdict, const std::string& name) {
-  for (const RequestHeader& header : verdict.headers) {
+  for (const platform::RequestHeader& header : verdict.headers) {
     if (header.name == name) return true;
   }
   return false;
 }
 
 TEST(RequestPolicyTest, PlayerRuleRefusesOnlyMainFrameNavigations) {
-  RequestPolicy policy(Start(WindowKind::kPlayer), Passing());
+  RequestPolicy policy(Start(platform::WindowKind::kPlayer), Passing());
   const std::string elsewhere = "https://www.sibling-site.test/page";
 
   // As a frame's document or a picture it is only subject to the request rules.
   EXPECT_FALSE(policy.Decide({.uri = elsewhere}).refusal);
   EXPECT_EQ(policy.Decide({.uri = elsewhere, .mainDocument = true}).refusal,
-            RefusalReason::kNavigation);
+            platform::RefusalReason::kNavigation);
 
   // The content with another query is fine.
   const std::string content = std::string(kLesson) + "?page=2";
@@ -55,7 +55,7 @@ TEST(RequestPolicyTest, PlayerRuleRefusesOnlyMainFrameNavigations) {
 }
 
 TEST(RequestPolicyTest, InitWindowLearnsTheOriginOfMainFrameNavigationsOnly) {
-  RequestPolicy policy(Start(WindowKind::kInit, "https://mivora.example"), Passing());
+  RequestPolicy policy(Start(platform::WindowKind::kInit, "https://mivora.example"), Passing());
   const std::string school = "https://school.unpinned.example/course?id=4";
   const std::string init_header = constants::kInitHeader1Name.Reveal();
 
@@ -78,14 +78,14 @@ struct PolicyCase {
   std::string uri;
   bool mainDocument;
   PinVerdict pins;
-  std::optional<RefusalReason> refusal;
+  std::optional<platform::RefusalReason> refusal;
   std::string failureHost;
   bool checked;  // the pin check ran
 };
 
 // What each request becomes and what the host is told.
 TEST(RequestPolicyTest, RefusedRequestsAndWhatTheHostIsTold) {
-  using enum RefusalReason;
+  using enum platform::RefusalReason;
   const std::vector<PolicyCase> cases = {
       {"pins pass", "https://learn.mivora-learn.example:8443/a.svg", false, PinVerdict::kPassed,
        std::nullopt, "", true},
@@ -132,10 +132,11 @@ TEST(RequestPolicyTest, RefusedRequestsAndWhatTheHostIsTold) {
   };
   for (const PolicyCase& c : cases) {
     std::map<std::string, int> checked;
-    RequestPolicy policy(Start(WindowKind::kInit), [&](const std::string& host, std::uint16_t) {
-      ++checked[host];
-      return c.pins;
-    });
+    RequestPolicy policy(Start(platform::WindowKind::kInit),
+                         [&](const std::string& host, std::uint16_t) {
+                           ++checked[host];
+                           return c.pins;
+                         });
     const RequestVerdict verdict = policy.Decide({.uri = c.uri, .mainDocument = c.mainDocument});
     EXPECT_EQ(verdict.refusal, c.refusal) << c.name;
     EXPECT_EQ(verdict.pinFailureHost, c.failureHost) << c.name;
@@ -146,24 +147,24 @@ TEST(RequestPolicyTest, RefusedRequestsAndWhatTheHostIsTold) {
 // What a page gets in place of a refused request.
 TEST(RequestPolicyTest, EachRefusalHasItsAnswer) {
   const struct {
-    RefusalReason reason;
+    platform::RefusalReason reason;
     int status;
     const char* text;
   } cases[] = {
-      {RefusalReason::kHttpsRequired, 403, "HTTPS required"},
-      {RefusalReason::kBlocked, 403, "Blocked"},
-      {RefusalReason::kUnreachable, 403, "Blocked"},
-      {RefusalReason::kLocal, 403, "Blocked"},
-      {RefusalReason::kNavigation, 204, "No Content"},
+      {platform::RefusalReason::kHttpsRequired, 403, "HTTPS required"},
+      {platform::RefusalReason::kBlocked, 403, "Blocked"},
+      {platform::RefusalReason::kUnreachable, 403, "Blocked"},
+      {platform::RefusalReason::kLocal, 403, "Blocked"},
+      {platform::RefusalReason::kNavigation, 204, "No Content"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(AnswerTo(c.reason).status, c.status) << c.text;
-    EXPECT_STREQ(AnswerTo(c.reason).text, c.text);
+    EXPECT_EQ(platform::AnswerTo(c.reason).status, c.status) << c.text;
+    EXPECT_STREQ(platform::AnswerTo(c.reason).text, c.text);
   }
 }
 
 TEST(RequestPolicyTest, RedirectOffMivoraLosesTheIdentificationHeaders) {
-  RequestPolicy policy(Start(WindowKind::kPlayer), Passing());
+  RequestPolicy policy(Start(platform::WindowKind::kPlayer), Passing());
   const std::string mivora = "https://learn.mivora.example/redirect?to=x";
 
   RequestVerdict verdict = policy.Decide({.uri = mivora});
@@ -183,7 +184,7 @@ TEST(RequestPolicyTest, RedirectOffMivoraLosesTheIdentificationHeaders) {
 }
 
 TEST(RequestPolicyTest, LoadsWhoseRedirectsGoUnseenCarryNoIdentification) {
-  RequestPolicy policy(Start(WindowKind::kPlayer), Passing());
+  RequestPolicy policy(Start(platform::WindowKind::kPlayer), Passing());
   const std::string mivora = "https://learn.mivora.example/redirect?to=x";
 
   // A synchronous request still goes, to the platform too, but bare.
@@ -195,12 +196,12 @@ TEST(RequestPolicyTest, LoadsWhoseRedirectsGoUnseenCarryNoIdentification) {
   }
   // Plain HTTP to the platform stays refused.
   verdict = policy.Decide({.uri = "http://learn.mivora.example/x", .synchronous = true});
-  EXPECT_EQ(verdict.refusal, RefusalReason::kHttpsRequired);
+  EXPECT_EQ(verdict.refusal, platform::RefusalReason::kHttpsRequired);
 
   // No style sheet transform is loaded, from anywhere, unless it is the page.
   for (const std::string& uri : {mivora, std::string("https://files.unpinned.example/t.xsl")}) {
     verdict = policy.Decide({.uri = uri, .transformStylesheet = true});
-    EXPECT_EQ(verdict.refusal, RefusalReason::kBlocked) << uri;
+    EXPECT_EQ(verdict.refusal, platform::RefusalReason::kBlocked) << uri;
   }
   verdict = policy.Decide(
       {.uri = std::string(kLesson), .mainDocument = true, .transformStylesheet = true});

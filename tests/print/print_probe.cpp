@@ -28,7 +28,7 @@
 
 namespace {
 
-using tavrin::WebView::WebViewHost;
+using tavrin::platform::WebView::WebViewHost;
 
 constexpr const char* kDialogTitle = "Select Printer";
 
@@ -115,7 +115,7 @@ void Visit(GtkWidget* widget, gpointer data) {
 
 struct Probe {
   std::unique_ptr<WebViewHost> created =
-      tavrin::WebView::CreateWebViewHost(TAVRIN_TEST_WEB_EXTENSION_DIR);
+      tavrin::platform::WebView::CreateWebViewHost(TAVRIN_TEST_WEB_EXTENSION_DIR);
   WebViewHost& host = *created;
   GMainLoop* loop = nullptr;
   bool dialogShown = false;
@@ -220,12 +220,13 @@ int main(int argc, char** argv) {
     Emit("message " + message);
     if (tavrin::IsPrintRequestMessage(message)) host.ShowSystemPrintDialog();
   };
-  host.onNavigationCompleted = [](bool success, tavrin::WebView::NavigationError) {
+  host.onNavigationCompleted = [](bool success, tavrin::platform::WebView::NavigationError) {
     Emit(std::string("completed ") + (success ? "1" : "0"));
   };
   const bool started =
-      host.Initialize(tavrin::WebView::AsNativeContainer(GTK_CONTAINER(overlay)),
-                      "Tavrin/PrintProbe", tavrin::PageSetupFor(tavrin::WindowKind::kPlayer))
+      host.Initialize(tavrin::platform::WebView::AsNativeContainer(GTK_CONTAINER(overlay)),
+                      "Tavrin/PrintProbe",
+                      tavrin::PageSetupFor(tavrin::platform::WindowKind::kPlayer))
           .ok();
   Emit(std::string("ready ") + (started ? "1" : "0"));
   if (!started) return 1;

@@ -9,16 +9,16 @@
 namespace tavrin {
 namespace {
 
-std::vector<std::string> Names(const std::vector<PrinterInfo>& printers) {
+std::vector<std::string> Names(const std::vector<platform::PrinterInfo>& printers) {
   std::vector<std::string> names;
-  for (const PrinterInfo& printer : printers) {
+  for (const platform::PrinterInfo& printer : printers) {
     names.push_back(printer.name + (printer.isDefault ? "*" : ""));
   }
   return names;
 }
 
-std::vector<PrinterInfo> Unmarked(const std::vector<std::string>& names) {
-  std::vector<PrinterInfo> printers;
+std::vector<platform::PrinterInfo> Unmarked(const std::vector<std::string>& names) {
+  std::vector<platform::PrinterInfo> printers;
   for (const std::string& name : names) printers.push_back({name, false});
   return printers;
 }
@@ -44,7 +44,7 @@ TEST(PrinterOrder, DefaultFirstThenCodeUnitOrder) {
       {{}, "any", {}},
   };
   for (const Case& c : cases) {
-    std::vector<PrinterInfo> printers = Unmarked(c.installed);
+    std::vector<platform::PrinterInfo> printers = Unmarked(c.installed);
     MarkDefaultPrinter(printers, c.defaultName);
     SortPrinters(printers);
     EXPECT_EQ(Names(printers), c.expected) << "default " << c.defaultName;
@@ -53,20 +53,21 @@ TEST(PrinterOrder, DefaultFirstThenCodeUnitOrder) {
 
 TEST(PrintResult, EveryOutcomeIsItsOwnValidMessage) {
   struct Case {
-    PrintOutcome outcome;
+    platform::PrintOutcome outcome;
     std::string status;
     std::string message;  // empty: no message member
   };
   const Case cases[] = {
-      {PrintOutcome::kCancelled, "cancelled", ""},
-      {PrintOutcome::kEnvironmentMissing, "error", "Failed to create print environment"},
-      {PrintOutcome::kSettingsFailed, "error", "Failed to create print settings"},
-      {PrintOutcome::kPrinterNameFailed, "error", "Failed to set printer name"},
-      {PrintOutcome::kPrintApiMissing, "error", "Print API not available"},
-      {PrintOutcome::kFailed, "error", "Print failed. Please check your printer."},
-      {PrintOutcome::kPrinterUnavailable, "error", "The selected printer is unavailable."},
-      {PrintOutcome::kSucceeded, "success", "Print job sent successfully."},
-      {PrintOutcome::kUnknown, "error", "Print failed with unknown error."},
+      {platform::PrintOutcome::kCancelled, "cancelled", ""},
+      {platform::PrintOutcome::kEnvironmentMissing, "error", "Failed to create print environment"},
+      {platform::PrintOutcome::kSettingsFailed, "error", "Failed to create print settings"},
+      {platform::PrintOutcome::kPrinterNameFailed, "error", "Failed to set printer name"},
+      {platform::PrintOutcome::kPrintApiMissing, "error", "Print API not available"},
+      {platform::PrintOutcome::kFailed, "error", "Print failed. Please check your printer."},
+      {platform::PrintOutcome::kPrinterUnavailable, "error",
+       "The selected printer is unavailable."},
+      {platform::PrintOutcome::kSucceeded, "success", "Print job sent successfully."},
+      {platform::PrintOutcome::kUnknown, "error", "Print failed with unknown error."},
   };
   for (const Case& c : cases) {
     const std::string text = PrintResultJson(c.outcome);
@@ -80,10 +81,10 @@ TEST(PrintResult, EveryOutcomeIsItsOwnValidMessage) {
     }
   }
   // Exact texts as pages match them.
-  EXPECT_EQ(PrintResultJson(PrintOutcome::kCancelled),
+  EXPECT_EQ(PrintResultJson(platform::PrintOutcome::kCancelled),
             R"({"type":"printResult","status":"cancelled"})");
   EXPECT_EQ(
-      PrintResultJson(PrintOutcome::kPrinterUnavailable),
+      PrintResultJson(platform::PrintOutcome::kPrinterUnavailable),
       R"({"type":"printResult","status":"error","message":"The selected printer is unavailable."})");
 }
 

@@ -9,7 +9,7 @@
 
 #include "platform/linux/web_extension_protocol.h"
 
-namespace tavrin::web_extension {
+namespace tavrin::platform::web_extension {
 namespace {
 
 constexpr char kBase[] = "https://learn.mivora.example";
@@ -46,9 +46,10 @@ TEST(MainFrameTrackerTest, TellsTheMainDocumentFromEveryOtherRequest) {
 // Each refusal reason has its own address, read back as that reason; no
 // other address reads as a refusal.
 TEST(RefusedAddressTest, EveryReasonRoundTrips) {
-  using enum RefusalReason;
+  using enum platform::RefusalReason;
   std::set<std::string> addresses;
-  for (const RefusalReason reason : {kHttpsRequired, kBlocked, kNavigation, kUnreachable, kLocal}) {
+  for (const platform::RefusalReason reason :
+       {kHttpsRequired, kBlocked, kNavigation, kUnreachable, kLocal}) {
     const std::string address = RefusedAddress(reason);
     EXPECT_TRUE(address.starts_with(std::string(kRefusedScheme) + ":")) << address;
     EXPECT_EQ(RefusalOfAddress(address), reason) << address;
@@ -60,7 +61,7 @@ TEST(RefusedAddressTest, EveryReasonRoundTrips) {
   }
 }
 
-StartData Start(WindowKind window) {
+StartData Start(platform::WindowKind window) {
   StartData start;
   start.window = window;
   start.apiBaseUrl = kBase;
@@ -72,7 +73,7 @@ StartData Start(WindowKind window) {
 }
 
 TEST(StartDataTest, RoundTripsAndRefusesOtherShapes) {
-  StartData start = Start(WindowKind::kInit);
+  StartData start = Start(platform::WindowKind::kInit);
   start.pins = {{"learn.mivora.example", {"pin-a", "pin-b"}}, {"mivora-learn.example", {}}};
   start.validated = {"learn.mivora.example:443", "cdn.mivora.example:8443"};
   GVariant* packed = g_variant_ref_sink(PackStartData(start));
@@ -111,4 +112,4 @@ TEST(StartDataTest, RoundTripsAndRefusesOtherShapes) {
 }
 
 }  // namespace
-}  // namespace tavrin::web_extension
+}  // namespace tavrin::platform::web_extension

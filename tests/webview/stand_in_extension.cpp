@@ -11,7 +11,7 @@ extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(
 #if TAVRIN_STAND_IN_REFUSES
   webkit_web_extension_send_message_to_context(
       extension,
-      webkit_user_message_new(tavrin::web_extension::kReadyMessage,
+      webkit_user_message_new(tavrin::platform::web_extension::kReadyMessage,
                               g_variant_new("(ub)", static_cast<guint32>(getpid()), FALSE)),
       nullptr, nullptr, nullptr);
 #else

@@ -20,7 +20,7 @@
 #include "platform/linux/web_view_gtk.h"
 #include "platform/web_view.h"
 
-namespace tavrin::WebView {
+namespace tavrin::platform::WebView {
 namespace {
 
 using ::testing::MatchesRegex;
@@ -33,7 +33,7 @@ std::unique_ptr<WebViewHost> TestHost() {
 }
 
 // What the program gives the window kind's pages.
-PageSetup Pages(WindowKind kind) {
+PageSetup Pages(platform::WindowKind kind) {
   return PageSetupFor(kind);
 }
 
@@ -121,7 +121,8 @@ TEST_F(WebViewHostTest, RefusesAMissingContainerOrFolderAtOnce) {
   };
   for (const auto& [container, suffix] : cases) {
     auto host = TestHost();
-    const StartResult started = host->Initialize(container, suffix, Pages(WindowKind::kPlayer));
+    const StartResult started =
+        host->Initialize(container, suffix, Pages(platform::WindowKind::kPlayer));
     ASSERT_FALSE(started);
     EXPECT_EQ(started.error().code, kInvalidArgument);
     EXPECT_EQ(started.error().status, "Invalid parent window or user-data folder.");
@@ -135,8 +136,8 @@ TEST_F(WebViewHostTest, FailureTextNamesFirstAndLastAttempt) {
   // sibling can be created.
   std::ofstream(data_home_ + "/Blocked").put('x');
   auto host = TestHost();
-  const StartResult started =
-      host->Initialize(Container(), "Blocked/WebView2Data", Pages(WindowKind::kPlayer), 2);
+  const StartResult started = host->Initialize(Container(), "Blocked/WebView2Data",
+                                               Pages(platform::WindowKind::kPlayer), 2);
   ASSERT_FALSE(started);
   EXPECT_EQ(started.error().code, FailureFromErrno(ENOTDIR));
   const std::string base = data_home_ + "/Blocked/WebView2Data_Evergreen_Env5";
@@ -153,7 +154,7 @@ TEST_F(WebViewHostTest, NoBrowserWithoutTheExtension) {
     auto host = CreateWebViewHost(folder);
     const std::set<pid_t> before = RunningWebProcesses();
     const StartResult started =
-        host->Initialize(Container(), "Tavrin/WebView2Data", Pages(WindowKind::kPlayer));
+        host->Initialize(Container(), "Tavrin/WebView2Data", Pages(platform::WindowKind::kPlayer));
     ASSERT_FALSE(started);
     EXPECT_EQ(started.error().code, FailureFromErrno(ENOENT)) << folder;
     EXPECT_THAT(started.error().status, ::testing::HasSubstr("at CreateEnvironmentCall;"));
@@ -164,14 +165,14 @@ TEST_F(WebViewHostTest, NoBrowserWithoutTheExtension) {
 TEST_F(WebViewHostTest, OneHostPerFolderAndTheNextOneRecovers) {
   auto first = TestHost();
   const StartResult first_started =
-      first->Initialize(Container(), "Tavrin/WebView2Data", Pages(WindowKind::kPlayer));
+      first->Initialize(Container(), "Tavrin/WebView2Data", Pages(platform::WindowKind::kPlayer));
   ASSERT_TRUE(first_started) << first_started.error().status;
   const std::string folder = data_home_ + "/Tavrin/WebView2Data_Evergreen_Env5";
   EXPECT_EQ(*first_started, "WebView2 initialized with " + Runtime() + "; userData=" + folder);
 
   auto second = TestHost();
   const StartResult second_started =
-      second->Initialize(Container(), "Tavrin/WebView2Data", Pages(WindowKind::kInit));
+      second->Initialize(Container(), "Tavrin/WebView2Data", Pages(platform::WindowKind::kInit));
   ASSERT_FALSE(second_started);
   EXPECT_EQ(second_started.error().status,
             "WebView2 initialization failed. First=0x8007000B at "
@@ -181,7 +182,7 @@ TEST_F(WebViewHostTest, OneHostPerFolderAndTheNextOneRecovers) {
 
   auto third = TestHost();
   const StartResult third_started =
-      third->Initialize(Container(), "Tavrin/WebView2Data", Pages(WindowKind::kInit), 2);
+      third->Initialize(Container(), "Tavrin/WebView2Data", Pages(platform::WindowKind::kInit), 2);
   ASSERT_TRUE(third_started) << third_started.error().status;
   EXPECT_THAT(*third_started, MatchesRegex(".*; userData=" + folder + "_Recovery_[0-9_]+_1"));
 }
@@ -190,7 +191,7 @@ TEST_F(WebViewHostTest, CloseWaitsForTheWebProcesses) {
   const std::set<pid_t> before = RunningWebProcesses();
   auto host = TestHost();
   const StartResult started =
-      host->Initialize(Container(), "Tavrin/WebView2Data", Pages(WindowKind::kPlayer));
+      host->Initialize(Container(), "Tavrin/WebView2Data", Pages(platform::WindowKind::kPlayer));
   ASSERT_TRUE(started) << started.error().status;
   EXPECT_TRUE(host->IsReady());
   EXPECT_TRUE(StartedSince(before).empty()) << "a web process starts with the first page";
@@ -223,7 +224,7 @@ TEST_F(WebViewHostTest, PreparedBrowserIsTakenOverOrDiscarded) {
     return StartedSince(before);
   };
   auto discarded = TestHost();
-  discarded->Prepare(Container(), "Tavrin/WebView2Data", Pages(WindowKind::kPlayer));
+  discarded->Prepare(Container(), "Tavrin/WebView2Data", Pages(platform::WindowKind::kPlayer));
   ASSERT_EQ(process_started_ahead().size(), 1u);
   // Let it report itself, so that Close waits for it.
   for (int i = 0; i < 100; ++i) {
@@ -232,14 +233,14 @@ TEST_F(WebViewHostTest, PreparedBrowserIsTakenOverOrDiscarded) {
   discarded->Close(5000);
   EXPECT_THAT(StartedSince(before), ::testing::IsEmpty());
 
-  PageSetup other_rules = Pages(WindowKind::kPlayer);
+  PageSetup other_rules = Pages(platform::WindowKind::kPlayer);
   nlohmann::json rules = nlohmann::json::parse(other_rules.contentRules);
   ASSERT_FALSE(rules.empty());
   rules.push_back(rules.front());
   other_rules.contentRules = rules.dump();
   for (const bool same_rules : {true, false}) {
     auto host = TestHost();
-    host->Prepare(Container(), "Tavrin/WebView2Data", Pages(WindowKind::kPlayer));
+    host->Prepare(Container(), "Tavrin/WebView2Data", Pages(platform::WindowKind::kPlayer));
     // Held, so a view made afresh cannot take its address.
     WebKitWebView* view = WebKitViewOf(*host);
     ASSERT_NE(view, nullptr);
@@ -248,8 +249,9 @@ TEST_F(WebViewHostTest, PreparedBrowserIsTakenOverOrDiscarded) {
     const std::set<pid_t> ahead = process_started_ahead();
     ASSERT_EQ(ahead.size(), 1u);
 
-    const StartResult started = host->Initialize(
-        Container(), "Tavrin/WebView2Data", same_rules ? Pages(WindowKind::kPlayer) : other_rules);
+    const StartResult started =
+        host->Initialize(Container(), "Tavrin/WebView2Data",
+                         same_rules ? Pages(platform::WindowKind::kPlayer) : other_rules);
     ASSERT_TRUE(started) << started.error().status;
     EXPECT_EQ(*started, "WebView2 initialized with " + Runtime() + "; userData=" + folder);
     EXPECT_EQ(WebKitViewOf(*host) == view, same_rules) << "taken over only with the same rules";
@@ -284,7 +286,7 @@ TEST_F(WebViewHostTest, WebProcessWithoutItsRulesIsAFailedStart) {
   for (const auto& c : cases) {
     auto host = CreateWebViewHost(std::string(TAVRIN_STAND_IN_EXTENSIONS_DIR) + "/" + c.extension);
     const StartResult started =
-        host->Initialize(Container(), "Tavrin/WebView2Data", Pages(WindowKind::kPlayer));
+        host->Initialize(Container(), "Tavrin/WebView2Data", Pages(platform::WindowKind::kPlayer));
     ASSERT_TRUE(started) << started.error().status;
     std::vector<StartFailure> failures;
     bool loaded = false;
@@ -318,7 +320,7 @@ TEST_F(WebViewHostTest, WindowGoneUnderARunningHost) {
   const std::set<pid_t> before = RunningWebProcesses();
   auto host = TestHost();
   const StartResult started =
-      host->Initialize(Container(), "Tavrin/WebView2Data", Pages(WindowKind::kInit));
+      host->Initialize(Container(), "Tavrin/WebView2Data", Pages(platform::WindowKind::kInit));
   ASSERT_TRUE(started) << started.error().status;
   gtk_widget_destroy(window_);
   window_ = nullptr;
@@ -332,4 +334,4 @@ TEST_F(WebViewHostTest, WindowGoneUnderARunningHost) {
 }
 
 }  // namespace
-}  // namespace tavrin::WebView
+}  // namespace tavrin::platform::WebView

@@ -38,10 +38,10 @@
 
 namespace {
 
-using tavrin::WebView::WebViewHost;
+using tavrin::platform::WebView::WebViewHost;
 
 struct Options {
-  tavrin::WindowKind kind = tavrin::WindowKind::kPlayer;
+  tavrin::platform::WindowKind kind = tavrin::platform::WindowKind::kPlayer;
   std::string apiBase;
   std::string contentUrl;
   std::string contentType;
@@ -87,17 +87,17 @@ void InstallMivoraPins() {
   tavrin::PinStore::Instance().SetPins(table);
 }
 
-const char* ErrorName(tavrin::WebView::NavigationError error) {
+const char* ErrorName(tavrin::platform::WebView::NavigationError error) {
   switch (error) {
-    case tavrin::WebView::NavigationError::kNone:
+    case tavrin::platform::WebView::NavigationError::kNone:
       return "none";
-    case tavrin::WebView::NavigationError::kCanceled:
+    case tavrin::platform::WebView::NavigationError::kCanceled:
       return "canceled";
-    case tavrin::WebView::NavigationError::kCertificate:
+    case tavrin::platform::WebView::NavigationError::kCertificate:
       return "certificate";
-    case tavrin::WebView::NavigationError::kNetwork:
+    case tavrin::platform::WebView::NavigationError::kNetwork:
       return "network";
-    case tavrin::WebView::NavigationError::kOther:
+    case tavrin::platform::WebView::NavigationError::kOther:
       return "other";
   }
   return "other";
@@ -106,7 +106,7 @@ const char* ErrorName(tavrin::WebView::NavigationError error) {
 struct Probe {
   Options options;
   std::unique_ptr<WebViewHost> created =
-      tavrin::WebView::CreateWebViewHost(TAVRIN_TEST_WEB_EXTENSION_DIR);
+      tavrin::platform::WebView::CreateWebViewHost(TAVRIN_TEST_WEB_EXTENSION_DIR);
   WebViewHost& host = *created;
   GMainLoop* loop = nullptr;
 
@@ -167,7 +167,8 @@ bool ParseOptions(int argc, char** argv, Options& options) {
     const std::string flag = argv[i];
     auto value = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
     if (flag == "--kind") {
-      options.kind = value() == "init" ? tavrin::WindowKind::kInit : tavrin::WindowKind::kPlayer;
+      options.kind = value() == "init" ? tavrin::platform::WindowKind::kInit
+                                       : tavrin::platform::WindowKind::kPlayer;
     } else if (flag == "--api-base") {
       options.apiBase = value();
     } else if (flag == "--content-url") {
@@ -250,20 +251,20 @@ int main(int argc, char** argv) {
     // The offline page's button, as the init window answers it.
     if (message == "btn_reload") host.Reload();
   };
-  host.onNavigationCompleted = [](bool success, tavrin::WebView::NavigationError error) {
+  host.onNavigationCompleted = [](bool success, tavrin::platform::WebView::NavigationError error) {
     Emit(std::string("completed ") + (success ? "1 " : "0 ") + ErrorName(error));
   };
-  auto* container = tavrin::WebView::AsNativeContainer(GTK_CONTAINER(overlay));
+  auto* container = tavrin::platform::WebView::AsNativeContainer(GTK_CONTAINER(overlay));
   // The player's browser comes up as the program brings it up: prepared (its
   // web process started) while the link is read, then taken over with the
   // content, whose start data reach that process by message.
-  if (options.kind == tavrin::WindowKind::kPlayer) {
-    tavrin::WebView::PageSetup early = tavrin::PageSetupFor(options.kind);
+  if (options.kind == tavrin::platform::WindowKind::kPlayer) {
+    tavrin::platform::WebView::PageSetup early = tavrin::PageSetupFor(options.kind);
     early.start.contentUrl.clear();
     early.start.contentType.clear();
     host.Prepare(container, options.dataSuffix, std::move(early));
   }
-  const tavrin::Result<std::string, tavrin::WebView::StartFailure> started =
+  const tavrin::Result<std::string, tavrin::platform::WebView::StartFailure> started =
       host.Initialize(container, options.dataSuffix, tavrin::PageSetupFor(options.kind));
   char hex[16];
   std::snprintf(hex, sizeof hex, "0x%08X",
@@ -274,7 +275,8 @@ int main(int argc, char** argv) {
   host.ApplySettings();
   if (options.offlinePage) host.SetOfflinePage(tavrin::OfflinePageHtml());
   if (options.mockMedia) {
-    WebKitSettings* settings = webkit_web_view_get_settings(tavrin::WebView::WebKitViewOf(host));
+    WebKitSettings* settings =
+        webkit_web_view_get_settings(tavrin::platform::WebView::WebKitViewOf(host));
     g_object_set(settings, "enable-mock-capture-devices", TRUE, nullptr);
   }
   if (options.pageScripts) {

@@ -76,13 +76,16 @@ int RunPlain(const std::string& url) {
 int RunHost(const std::string& url) {
   GtkWidget* overlay = PlayerSizedWindow();
   tavrin::PinStore::Instance().SetPins(tavrin::DefaultPins());
-  auto host = tavrin::WebView::CreateWebViewHost(TAVRIN_BENCH_WEB_EXTENSION_DIR);
+  auto host = tavrin::platform::WebView::CreateWebViewHost(TAVRIN_BENCH_WEB_EXTENSION_DIR);
   tavrin::ConnectHostToProgram(*host);
-  host->onNavigationCompleted = [](bool, tavrin::WebView::NavigationError) { MarkLoaded(); };
+  host->onNavigationCompleted = [](bool, tavrin::platform::WebView::NavigationError) {
+    MarkLoaded();
+  };
   Mark("engine-start");
-  const tavrin::Result<std::string, tavrin::WebView::StartFailure> started =
-      host->Initialize(reinterpret_cast<tavrin::WebView::NativeContainer*>(overlay),
-                       "tavrin-bench/data", tavrin::PageSetupFor(tavrin::WindowKind::kPlayer));
+  const tavrin::Result<std::string, tavrin::platform::WebView::StartFailure> started =
+      host->Initialize(reinterpret_cast<tavrin::platform::WebView::NativeContainer*>(overlay),
+                       "tavrin-bench/data",
+                       tavrin::PageSetupFor(tavrin::platform::WindowKind::kPlayer));
   if (!started) {
     std::fprintf(stderr, "web host failed: %s\n", started.error().status.c_str());
     return 1;

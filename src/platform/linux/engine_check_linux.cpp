@@ -32,10 +32,10 @@ bool IsProgram(const std::string& path) {
 EngineCheckInput EngineCheckInputOfThisProgram() {
   EngineCheckInput input;
   if (const std::string folder = InstalledWebExtensionFolder(); !folder.empty()) {
-    input.webExtensionFile = folder + "/" + std::string(layout::kWebExtensionFile);
+    input.webExtensionFile = folder + "/" + std::string(install_layout::kWebExtensionFile);
   }
   if (const std::string folder = InstalledTlsModuleFolder(); !folder.empty()) {
-    input.tlsModuleFile = folder + "/" + std::string(layout::kTlsModuleFile);
+    input.tlsModuleFile = folder + "/" + std::string(install_layout::kTlsModuleFile);
   }
   input.engineHelperFolder = EngineHelperFolder();
   input.engineHelperPrograms = EngineHelperPrograms();
@@ -60,15 +60,16 @@ std::vector<std::string> MissingEngineParts(const EngineCheckInput& input) {
   }
   if (!IsFile(input.webExtensionFile)) {
     missing.push_back("web-process extension " +
-                      (input.webExtensionFile.empty() ? std::string(layout::kWebExtensionFile)
-                                                      : input.webExtensionFile) +
+                      (input.webExtensionFile.empty()
+                           ? std::string(install_layout::kWebExtensionFile)
+                           : input.webExtensionFile) +
                       " missing");
   }
   if (!IsFile(input.tlsModuleFile)) {
-    missing.push_back(
-        "TLS module " +
-        (input.tlsModuleFile.empty() ? std::string(layout::kTlsModuleFile) : input.tlsModuleFile) +
-        " missing");
+    missing.push_back("TLS module " +
+                      (input.tlsModuleFile.empty() ? std::string(install_layout::kTlsModuleFile)
+                                                   : input.tlsModuleFile) +
+                      " missing");
   }
   return missing;
 }

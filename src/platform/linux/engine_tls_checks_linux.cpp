@@ -176,7 +176,7 @@ EngineTlsChecks::~EngineTlsChecks() = default;
 
 Result<std::unique_ptr<EngineTlsChecks>> EngineTlsChecks::Start(const std::string& moduleFolder,
                                                                 Callbacks callbacks) {
-  const std::string module = moduleFolder + "/" + std::string(layout::kTlsModuleFile);
+  const std::string module = moduleFolder + "/" + std::string(install_layout::kTlsModuleFile);
   std::error_code error;
   if (moduleFolder.empty() || !std::filesystem::is_regular_file(module, error)) {
     return MakeError(ErrorCode::kNotFound, "TLS module " + module + " missing");

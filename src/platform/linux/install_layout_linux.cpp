@@ -4,7 +4,7 @@
 
 #include "common/install_layout.h"
 
-namespace tavrin::layout {
+namespace tavrin::platform::install_layout {
 
 namespace {
 
@@ -29,8 +29,8 @@ std::string InstallRootOf(std::string_view programFolder) {
 
 std::string IconFile(std::string_view root, int size) {
   const std::string edge = std::to_string(size);
-  return Under(root, std::string(kIconThemeFolder) + "/" + edge + "x" + edge + "/apps/" +
-                         std::string(kIconName) + ".png");
+  return layout::Under(root, std::string(kIconThemeFolder) + "/" + edge + "x" + edge + "/apps/" +
+                                 std::string(kIconName) + ".png");
 }
 
-}  // namespace tavrin::layout
+}  // namespace tavrin::platform::install_layout

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace tavrin::layout {
+namespace tavrin::platform::install_layout {
 
 inline constexpr std::string_view kProgramFolder = "bin";        // tavrin
 inline constexpr std::string_view kHelperFolder = "lib/tavrin";  // tavrin-dialog, other helpers
@@ -29,4 +29,4 @@ std::string InstallRootOf(std::string_view programFolder);
 // <root>/share/icons/hicolor/<size>x<size>/apps/tavrin.png
 std::string IconFile(std::string_view root, int size);
 
-}  // namespace tavrin::layout
+}  // namespace tavrin::platform::install_layout

@@ -17,7 +17,7 @@ std::string GetModulePath() {
 
 std::string InstallRoot() {
   const std::string module = GetModulePath();
-  return module.empty() ? std::string() : layout::InstallRootOf(ModuleFolder(module));
+  return module.empty() ? std::string() : install_layout::InstallRootOf(ModuleFolder(module));
 }
 
 }  // namespace tavrin::platform

@@ -1,6 +1,6 @@
 #include "platform/linux/web_extension_protocol.h"
 
-namespace tavrin::web_extension {
+namespace tavrin::platform::web_extension {
 
 namespace {
 
@@ -117,4 +117,4 @@ bool StartDataFollows(GVariant* value) {
          g_strcmp0(g_variant_get_string(value, nullptr), kStartDataFollowsMark) == 0;
 }
 
-}  // namespace tavrin::web_extension
+}  // namespace tavrin::platform::web_extension

@@ -13,7 +13,7 @@
 #include "platform/request_refusal.h"
 #include "platform/web_view_types.h"
 
-namespace tavrin::web_extension {
+namespace tavrin::platform::web_extension {
 
 // Host to web processes: the start data of a process started ahead of its
 // pages (see PackStartDataFollows). Parameter kStartDataType; answered with
@@ -71,4 +71,4 @@ std::optional<StartData> UnpackStartData(GVariant* value);
 GVariant* PackStartDataFollows();
 bool StartDataFollows(GVariant* value);
 
-}  // namespace tavrin::web_extension
+}  // namespace tavrin::platform::web_extension

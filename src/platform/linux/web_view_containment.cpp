@@ -5,7 +5,7 @@
 
 #include "common/text.h"
 
-namespace tavrin::WebView {
+namespace tavrin::platform::WebView {
 
 namespace {
 
@@ -116,4 +116,4 @@ bool IsAttachment(WebKitURIResponse* response) {
   return EqualsIgnoreAsciiCase(type, "attachment");
 }
 
-}  // namespace tavrin::WebView
+}  // namespace tavrin::platform::WebView

@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-namespace tavrin::WebView {
+namespace tavrin::platform::WebView {
 
 // Web security stays on: frames of other origins cannot script each other and
 // web pages cannot read local files. Pages still read every web origin (see
@@ -43,4 +43,4 @@ bool IsXmlDocument(WebKitURIResponse* response);
 // attachment").
 bool IsAttachment(WebKitURIResponse* response);
 
-}  // namespace tavrin::WebView
+}  // namespace tavrin::platform::WebView

@@ -10,7 +10,7 @@
 
 #include "platform/web_view.h"
 
-namespace tavrin::WebView::webkit {
+namespace tavrin::platform::WebView::webkit {
 
 namespace {
 
@@ -67,4 +67,4 @@ std::int32_t FolderLock::Acquire(const std::string& folder) {
   return 0;
 }
 
-}  // namespace tavrin::WebView::webkit
+}  // namespace tavrin::platform::WebView::webkit

@@ -8,7 +8,7 @@
 
 #include "platform/linux/unique_fd.h"
 
-namespace tavrin::WebView::webkit {
+namespace tavrin::platform::WebView::webkit {
 
 // $XDG_DATA_HOME (default ~/.local/share) / userDataSuffix plus the runtime
 // suffix: the folder of the first attempt.
@@ -42,4 +42,4 @@ class FolderLock {
   platform::UniqueFd fd_;
 };
 
-}  // namespace tavrin::WebView::webkit
+}  // namespace tavrin::platform::WebView::webkit

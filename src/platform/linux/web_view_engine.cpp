@@ -7,7 +7,7 @@
 #include "platform/linux/web_view_sanitizer_workaround.h"
 #include "platform/linux/web_view_webkit.h"
 
-namespace tavrin::WebView::webkit {
+namespace tavrin::platform::WebView::webkit {
 
 namespace {
 
@@ -154,4 +154,4 @@ void ReleaseEngine(HostState& state) {
   }
 }
 
-}  // namespace tavrin::WebView::webkit
+}  // namespace tavrin::platform::WebView::webkit

@@ -7,9 +7,9 @@
 #include "platform/linux/web_extension_protocol.h"
 #include "platform/linux/web_view_webkit.h"
 
-namespace tavrin::WebView::webkit {
+namespace tavrin::platform::WebView::webkit {
 
-namespace ext = tavrin::web_extension;
+namespace ext = tavrin::platform::web_extension;
 
 namespace {
 
@@ -119,7 +119,7 @@ void AnswerRefused(WebKitURISchemeRequest* request, gpointer /*data*/) {
 
 bool ExtensionPresent(const std::string& folder) {
   if (folder.empty()) return false;
-  const std::string file = folder + "/" + std::string(layout::kWebExtensionFile);
+  const std::string file = folder + "/" + std::string(install_layout::kWebExtensionFile);
   return g_file_test(file.c_str(), G_FILE_TEST_IS_REGULAR) != FALSE;
 }
 
@@ -148,4 +148,4 @@ void ListenToPageMessages(HostState& state) {
   g_signal_connect(state.view, "user-message-received", G_CALLBACK(OnPageMessage), &state);
 }
 
-}  // namespace tavrin::WebView::webkit
+}  // namespace tavrin::platform::WebView::webkit

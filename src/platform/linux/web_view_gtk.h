@@ -7,7 +7,7 @@
 
 #include "platform/web_view.h"
 
-namespace tavrin::WebView {
+namespace tavrin::platform::WebView {
 
 // A host's container is a GtkContainer; a GtkOverlay gets the view as an
 // overlay child.
@@ -19,4 +19,4 @@ inline NativeContainer* AsNativeContainer(GtkContainer* container) {
 // Initialize succeeded, after Close, and for any other host.
 WebKitWebView* WebKitViewOf(WebViewHost& host);
 
-}  // namespace tavrin::WebView
+}  // namespace tavrin::platform::WebView

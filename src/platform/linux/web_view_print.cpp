@@ -5,7 +5,7 @@
 #include "platform/linux/printer_dialog_gtk.h"
 #include "platform/linux/web_view_webkit.h"
 
-namespace tavrin::WebView::webkit {
+namespace tavrin::platform::WebView::webkit {
 
 namespace {
 
@@ -65,4 +65,4 @@ void PrintPage(HostState& state, const std::string& printer,
   webkit_print_operation_print(operation);
 }
 
-}  // namespace tavrin::WebView::webkit
+}  // namespace tavrin::platform::WebView::webkit

@@ -9,7 +9,7 @@
 
 #include "platform/linux/web_view_webkit.h"
 
-namespace tavrin::WebView::webkit {
+namespace tavrin::platform::WebView::webkit {
 
 void WaitForProcesses(const std::set<pid_t>& pids, unsigned timeoutMs) {
   struct Wait {
@@ -55,4 +55,4 @@ void WaitForProcesses(const std::set<pid_t>& pids, unsigned timeoutMs) {
   g_main_loop_unref(wait.loop);
 }
 
-}  // namespace tavrin::WebView::webkit
+}  // namespace tavrin::platform::WebView::webkit

@@ -15,7 +15,7 @@
 #include "platform/linux/web_view_webkit.h"
 #include "platform/unique_handle.h"
 
-namespace tavrin::WebView::webkit {
+namespace tavrin::platform::WebView::webkit {
 
 namespace {
 
@@ -79,4 +79,4 @@ void StopWatchingNetworkProcess(HostState& state) {
   state.networkProcessFd.reset();
 }
 
-}  // namespace tavrin::WebView::webkit
+}  // namespace tavrin::platform::WebView::webkit

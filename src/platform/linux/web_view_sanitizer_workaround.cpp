@@ -6,7 +6,7 @@
 #include <mutex>
 #include <string>
 
-namespace tavrin::WebView::sanitizer_workaround {
+namespace tavrin::platform::WebView::sanitizer_workaround {
 
 void PreloadRuntimesForWebProcesses() {
 #if defined(__SANITIZE_ADDRESS__)
@@ -30,4 +30,4 @@ void PreloadRuntimesForWebProcesses() {
 #endif
 }
 
-}  // namespace tavrin::WebView::sanitizer_workaround
+}  // namespace tavrin::platform::WebView::sanitizer_workaround

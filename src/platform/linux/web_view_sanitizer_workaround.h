@@ -4,10 +4,10 @@
 // the extension is built without sanitizers.
 #pragma once
 
-namespace tavrin::WebView::sanitizer_workaround {
+namespace tavrin::platform::WebView::sanitizer_workaround {
 
 // Puts the sanitizer runtimes of this process first in the library list of
 // the processes it starts from now on; does nothing in other builds.
 void PreloadRuntimesForWebProcesses();
 
-}  // namespace tavrin::WebView::sanitizer_workaround
+}  // namespace tavrin::platform::WebView::sanitizer_workaround

@@ -8,9 +8,9 @@
 #include "platform/linux/web_view_containment.h"
 #include "platform/linux/web_view_webkit.h"
 
-namespace tavrin::WebView::webkit {
+namespace tavrin::platform::WebView::webkit {
 
-namespace ext = tavrin::web_extension;
+namespace ext = tavrin::platform::web_extension;
 
 namespace {
 
@@ -293,4 +293,4 @@ void StopWatchingParent(HostState& state) {
   state.parentDestroyHandler = 0;
 }
 
-}  // namespace tavrin::WebView::webkit
+}  // namespace tavrin::platform::WebView::webkit

@@ -9,7 +9,7 @@
 #include "platform/linux/web_view_gtk.h"
 #include "platform/printers.h"
 
-namespace tavrin::WebView {
+namespace tavrin::platform::WebView {
 
 namespace webkit {
 
@@ -243,4 +243,4 @@ WebKitWebView* WebKitViewOf(WebViewHost& host) {
   return ours != nullptr ? ours->View() : nullptr;
 }
 
-}  // namespace tavrin::WebView
+}  // namespace tavrin::platform::WebView

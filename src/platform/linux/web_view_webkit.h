@@ -23,7 +23,7 @@
 #include "platform/linux/web_view_data_folder.h"
 #include "platform/web_view_host_base.h"
 
-namespace tavrin::WebView::webkit {
+namespace tavrin::platform::WebView::webkit {
 
 class WebKitHost;
 
@@ -150,4 +150,4 @@ void WaitForProcesses(const std::set<pid_t>& pids, unsigned timeoutMs);
 std::string ChoosePrinter(HostState& state, const std::vector<PrinterInfo>& printers);
 void PrintPage(HostState& state, const std::string& printer, std::function<void(PrintJobEnd)> done);
 
-}  // namespace tavrin::WebView::webkit
+}  // namespace tavrin::platform::WebView::webkit

@@ -1,6 +1,6 @@
 #include "player/web_extension/page_policy.h"
 
-namespace tavrin::web_extension {
+namespace tavrin::platform::web_extension {
 
 void MainFrameTracker::MainFrameStarted(std::string uri) {
   // The address is announced again once a redirect or the load is done; the
@@ -22,4 +22,4 @@ bool MainFrameTracker::IsMainDocument(std::string_view uri,
   return true;
 }
 
-}  // namespace tavrin::web_extension
+}  // namespace tavrin::platform::web_extension

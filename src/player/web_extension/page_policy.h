@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace tavrin::web_extension {
+namespace tavrin::platform::web_extension {
 
 // Tells the main frame's document requests from all others. The engine
 // announces a main-frame load (its address) before the document's request,
@@ -27,4 +27,4 @@ class MainFrameTracker {
   std::string document_;
 };
 
-}  // namespace tavrin::web_extension
+}  // namespace tavrin::platform::web_extension

@@ -20,7 +20,7 @@ extern const char kPageBridgeScriptText[];
 extern const char kPageLimitsScriptText[];
 extern const char kViewerGesturesScriptText[];
 
-namespace tavrin::web_extension {
+namespace tavrin::platform::web_extension {
 namespace {
 
 // Both live as long as the web process. Without a policy (start data missing
@@ -83,7 +83,7 @@ gboolean OnSendRequest(WebKitWebPage* /*page*/, WebKitURIRequest* request,
       for (const std::string& name : verdict.removeHeaders) {
         soup_message_headers_remove(headers, name.c_str());
       }
-      for (const RequestHeader& header : verdict.headers) {
+      for (const platform::RequestHeader& header : verdict.headers) {
         soup_message_headers_replace(headers, header.name.c_str(), header.value.c_str());
       }
     }
@@ -253,14 +253,14 @@ void StartFailed() {
 }
 
 }  // namespace
-}  // namespace tavrin::web_extension
+}  // namespace tavrin::platform::web_extension
 
 extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(
     WebKitWebExtension* extension, const GVariant* userData) {
   try {
-    tavrin::web_extension::Start(extension, const_cast<GVariant*>(userData));
+    tavrin::platform::web_extension::Start(extension, const_cast<GVariant*>(userData));
   } catch (...) {
     // Without a policy every request is refused, and the host is told.
-    tavrin::web_extension::StartFailed();
+    tavrin::platform::web_extension::StartFailed();
   }
 }
