@@ -102,54 +102,50 @@ Result<std::string, HmacStage> DigestSha256(std::string_view data, std::string_v
 
 }  // namespace
 
-Result<std::string, AesStage> AesCbcDecryptBytes(std::string_view cipher, std::string_view key,
-                                                 std::string_view iv) {
+namespace {
+
+// One CBC pass over `input`: a size query, then the pass itself, each with a
+// fresh copy of the IV. The padding flag pads on the way in; on the way out
+// the padding stays, for our own check to take off (some providers accept
+// bad padding).
+Result<std::string, AesStage> RunCbc(bool encrypt, std::string_view input, std::string_view key,
+                                     std::string_view iv) {
   auto aes = OpenAesKey(key);
   if (!aes) return aes.error();
-  // Without the padding flag the provider leaves the padding in place, and
-  // our own check takes it off (some providers accept bad padding).
   if (iv.size() != kCipherBlockSize) return AesStage::kSizeQuery;
+  const ULONG flags = encrypt ? BCRYPT_BLOCK_PADDING : 0;
+  const auto pass = encrypt ? BCryptEncrypt : BCryptDecrypt;
   std::string scratch_iv = IvCopy(iv);
   ULONG size = 0;
-  if (!BCRYPT_SUCCESS(BCryptDecrypt(aes->key.get(), Bytes(cipher), Size(cipher), nullptr,
-                                    Bytes(scratch_iv), Size(scratch_iv), nullptr, 0, &size, 0))) {
+  if (!BCRYPT_SUCCESS(pass(aes->key.get(), Bytes(input), Size(input), nullptr, Bytes(scratch_iv),
+                           Size(scratch_iv), nullptr, 0, &size, flags))) {
     return AesStage::kSizeQuery;
   }
-  std::string plain(size, '\0');
+  std::string output(size, '\0');
   scratch_iv = IvCopy(iv);
-  if (!BCRYPT_SUCCESS(BCryptDecrypt(aes->key.get(), Bytes(cipher), Size(cipher), nullptr,
-                                    Bytes(scratch_iv), Size(scratch_iv), Bytes(plain), Size(plain),
-                                    &size, 0))) {
+  if (!BCRYPT_SUCCESS(pass(aes->key.get(), Bytes(input), Size(input), nullptr, Bytes(scratch_iv),
+                           Size(scratch_iv), Bytes(output), Size(output), &size, flags))) {
     return AesStage::kDecrypt;
   }
-  plain.resize(size);
-  const auto plain_size = UnpaddedLength(plain);
+  output.resize(size);
+  return output;
+}
+
+}  // namespace
+
+Result<std::string, AesStage> AesCbcDecryptBytes(std::string_view cipher, std::string_view key,
+                                                 std::string_view iv) {
+  auto plain = RunCbc(false, cipher, key, iv);
+  if (!plain) return plain;
+  const auto plain_size = UnpaddedLength(*plain);
   if (!plain_size) return AesStage::kDecrypt;
-  plain.resize(*plain_size);
+  plain->resize(*plain_size);
   return plain;
 }
 
 Result<std::string, AesStage> AesCbcEncryptBytes(std::string_view plain, std::string_view key,
                                                  std::string_view iv) {
-  auto aes = OpenAesKey(key);
-  if (!aes) return aes.error();
-  if (iv.size() != kCipherBlockSize) return AesStage::kSizeQuery;
-  std::string scratch_iv = IvCopy(iv);
-  ULONG size = 0;
-  if (!BCRYPT_SUCCESS(BCryptEncrypt(aes->key.get(), Bytes(plain), Size(plain), nullptr,
-                                    Bytes(scratch_iv), Size(scratch_iv), nullptr, 0, &size,
-                                    BCRYPT_BLOCK_PADDING))) {
-    return AesStage::kSizeQuery;
-  }
-  std::string cipher(size, '\0');
-  scratch_iv = IvCopy(iv);
-  if (!BCRYPT_SUCCESS(BCryptEncrypt(aes->key.get(), Bytes(plain), Size(plain), nullptr,
-                                    Bytes(scratch_iv), Size(scratch_iv), Bytes(cipher),
-                                    Size(cipher), &size, BCRYPT_BLOCK_PADDING))) {
-    return AesStage::kDecrypt;
-  }
-  cipher.resize(size);
-  return cipher;
+  return RunCbc(true, plain, key, iv);
 }
 
 Result<std::string, HmacStage> HmacSha256Bytes(std::string_view data, std::string_view key) {
