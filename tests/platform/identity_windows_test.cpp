@@ -10,6 +10,8 @@
 #include <optional>
 #include <string>
 
+#include "common/codecs.h"
+#include "platform/device_identity.h"
 #include "platform/identity.h"
 #include "platform/windows/processor_query.h"
 #include "platform/windows/win32_handles.h"
@@ -37,6 +39,7 @@ TEST(WindowsIdentity, ProcessorIdIsTheCpuSignature) {
   const Result<std::string> read = ReadProcessorId();
   ASSERT_TRUE(read) << read.error().message;
   EXPECT_EQ(*read, expected);
+  EXPECT_EQ(GetDeviceKey(), Base64Encode(expected));
 }
 
 TEST(WindowsIdentity, QueryLimitedInTime) {

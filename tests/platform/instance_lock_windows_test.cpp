@@ -41,7 +41,8 @@ TEST(WindowsInstanceLock, RefusesNamesOutsideItsNamespace) {
 // The probe beside this test program, holding `name` until told to let go.
 class Probe {
  public:
-  explicit Probe(const std::string& name) {
+  // `inherit`: the probe gets every inheritable handle of this process.
+  explicit Probe(const std::string& name, bool inherit = false) {
     const std::wstring suffix = std::to_wstring(GetCurrentProcessId());
     const std::wstring held_name = L"Local\\TavrinProbeHeld" + suffix;
     const std::wstring release_name = L"Local\\TavrinProbeRelease" + suffix;
@@ -58,7 +59,7 @@ class Probe {
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION started{};
-    EXPECT_TRUE(CreateProcessW(path.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+    EXPECT_TRUE(CreateProcessW(path.c_str(), command.data(), nullptr, nullptr, inherit, 0, nullptr,
                                nullptr, &startup, &started))
         << SystemErrorText(GetLastError());
     process_.reset(started.hProcess);
@@ -104,6 +105,19 @@ TEST(WindowsInstanceLock, OneHolderAcrossProcesses) {
     EXPECT_EQ(probe.Release(), 0u);
     EXPECT_TRUE(InstanceLock::Acquire(name));
   }
+}
+
+TEST(WindowsInstanceLock, ProgramsStartedLaterDoNotKeepIt) {
+  const std::string name = "MivoraPlayer.WebView2.kept" + std::to_string(GetCurrentProcessId());
+  Result<std::unique_ptr<InstanceLock>> mine = InstanceLock::Acquire(name);
+  ASSERT_TRUE(mine);
+  // A program started while the lock is held, with the handles this process
+  // lets its children inherit; it holds a lock of its own meanwhile.
+  Probe probe(name + ".other", true);
+  ASSERT_TRUE(probe.WaitUntilHeld());
+  mine->reset();
+  EXPECT_TRUE(InstanceLock::Acquire(name));
+  EXPECT_EQ(probe.Release(), 0u);
 }
 
 }  // namespace
