@@ -43,8 +43,10 @@ TEST(WindowsIdentity, ProcessorIdIsTheCpuSignature) {
 }
 
 TEST(WindowsIdentity, QueryLimitedInTime) {
+  // Generous: on a loaded machine Wine was seen to take more than 5 s to
+  // start a thread right after an earlier query's worker ended.
   const ProcessorQueryResult quick =
-      RunQueryWithTimeout([] { return std::wstring(L"BFEBFBFF000906EA"); }, milliseconds(5000));
+      RunQueryWithTimeout([] { return std::wstring(L"BFEBFBFF000906EA"); }, milliseconds(30000));
   EXPECT_FALSE(quick.timedOut);
   EXPECT_EQ(quick.id, L"BFEBFBFF000906EA");
 
