@@ -26,9 +26,12 @@ DeviceIdentity ComputeDeviceIdentity(const std::string& processor_id,
 namespace {
 const DeviceIdentity& CachedIdentity() {
   static const DeviceIdentity identity = [] {
-    const std::string processor = ReadProcessorId();
-    return ComputeDeviceIdentity(processor, processor.empty() ? ReadMachineFallbackId() : "",
-                                 ReadSystemVendor(), ReadProductName());
+    // A system too slow to name the processor gets no key at all: the
+    // machine's own id stands in only for a processor without one.
+    const Result<std::string> processor = ReadProcessorId();
+    const std::string id = processor.value_or("");
+    const std::string fallback = processor && id.empty() ? ReadMachineFallbackId() : "";
+    return ComputeDeviceIdentity(id, fallback, ReadSystemVendor(), ReadProductName());
   }();
   return identity;
 }

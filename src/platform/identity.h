@@ -3,11 +3,14 @@
 
 #include <string>
 
+#include "common/result.h"
+
 namespace tavrin::platform {
 
 // The processor signature as the platform reports it: CPUID leaf 1, EDX then
-// EAX, as 16 upper-case hex digits. Empty when it cannot be read.
-std::string ReadProcessorId();
+// EAX, as 16 upper-case hex digits. Empty when it cannot be read; kTimeout
+// when the system did not answer in time (then no other id stands in for it).
+Result<std::string> ReadProcessorId();
 
 // A stable per-machine text used when the processor id is unavailable
 // (the id the system keeps for the machine). Empty when unreadable.

@@ -1,5 +1,5 @@
-// The per-session, per-mode single-instance guard: a lock in a folder private
-// to the user, held for the life of the process.
+// The per-session, per-mode single-instance guard: a named lock private to the
+// user's session, held for the life of the process.
 #pragma once
 
 #include <memory>
@@ -12,22 +12,17 @@ namespace tavrin::platform {
 class InstanceLock {
  public:
   // The lock, now held by this process. kInUse: another process (or another
-  // open of it) holds it; kInvalidInput or kIo: the lock file cannot be
-  // created or locked. `name` is a plain file name (InstanceLockFolder).
+  // acquisition in this one) holds it; kInvalidInput: `name` is empty or
+  // holds a path separator; kIo: the lock cannot be created or taken.
   static Result<std::unique_ptr<InstanceLock>> Acquire(const std::string& name);
 
   InstanceLock(const InstanceLock&) = delete;
   InstanceLock& operator=(const InstanceLock&) = delete;
-  // Releases the lock. The file stays (removing it would race with a
-  // process that has just opened it).
+  // Releases the lock.
   virtual ~InstanceLock() = default;
 
  protected:
   InstanceLock() = default;
 };
-
-// The folder lock files go to, made when needed; empty when no folder that
-// only this user can change is available.
-std::string InstanceLockFolder();
 
 }  // namespace tavrin::platform

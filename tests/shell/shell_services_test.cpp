@@ -23,6 +23,7 @@
 
 #include "platform/instance_lock.h"
 #include "platform/linux/desktop_entry.h"
+#include "platform/linux/instance_lock_folder.h"
 #include "platform/linux/stop_request_fd.h"
 #include "platform/main_loop.h"
 #include "platform/scheme_registration.h"

@@ -26,15 +26,15 @@ std::string ReadFirstLine(const char* path) {
 
 }  // namespace
 
-std::string ReadProcessorId() {
+Result<std::string> ReadProcessorId() {
 #if defined(__x86_64__) || defined(__i386__)
   unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
-  if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) == 0) return {};
+  if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) == 0) return std::string();
   char text[17];
   std::snprintf(text, sizeof text, "%08X%08X", edx, eax);
-  return text;
+  return std::string(text);
 #else
-  return {};
+  return std::string();
 #endif
 }
 

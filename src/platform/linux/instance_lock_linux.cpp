@@ -1,6 +1,7 @@
 // Lock files held with flock, in $XDG_RUNTIME_DIR when it names a private
 // folder (ours, closed to others), else in a private per-user folder under
-// /tmp.
+// /tmp. The file stays when the lock is released: removing it would race
+// with a process that has just opened it.
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -13,6 +14,7 @@
 #include <utility>
 
 #include "platform/instance_lock.h"
+#include "platform/linux/instance_lock_folder.h"
 #include "platform/linux/unique_fd.h"
 
 namespace tavrin::platform {
