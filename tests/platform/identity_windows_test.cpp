@@ -30,7 +30,10 @@ std::string CpuSignature() {
 }
 
 TEST(WindowsIdentity, ProcessorIdIsTheCpuSignature) {
-  const ProcessorQueryResult query = QueryProcessorIdWithTimeout(milliseconds(5000));
+  // The first query in a new prefix starts Wine's management service, which
+  // was seen to take longer than the program's 5 s; the limit itself is
+  // tested below. The program's own read then finds the service running.
+  const ProcessorQueryResult query = QueryProcessorIdWithTimeout(milliseconds(60000));
   ASSERT_FALSE(query.timedOut);
   const std::string expected = CpuSignature();
   ASSERT_EQ(expected.size(), 16u);
