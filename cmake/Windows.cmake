@@ -5,6 +5,9 @@
 # Unicode Win32 entry points and texts; headers without the rarely used parts
 # and without the min/max macros; Windows 10 interfaces.
 add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0A00)
+# The programs' icons and manifests.
+enable_language(RC)
+
 # One file per program: no mingw runtime DLLs beside it.
 add_link_options(-static)
 

@@ -215,11 +215,29 @@ def splash():
     return c
 
 
+def write_ico(path, png_paths):
+    """A Windows icon file holding the PNG images as they are (every Windows
+    since Vista reads PNG entries, at every size)."""
+    images = [open(p, "rb").read() for p in png_paths]
+    header = struct.pack("<HHH", 0, 1, len(images))
+    offset = len(header) + 16 * len(images)
+    entries = b""
+    for data in images:
+        width, height = struct.unpack(">II", data[16:24])
+        entries += struct.pack("<BBBBHHII", width % 256, height % 256, 0, 0, 1, 32, len(data), offset)
+        offset += len(data)
+    with open(path, "wb") as f:
+        f.write(header + entries + b"".join(images))
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
-    for size in (16, 32, 48, 64, 128, 256):
+    sizes = (16, 32, 48, 64, 128, 256)
+    for size in sizes:
         write_png(os.path.join(here, "tavrin-%d.png" % size), size, size, app_icon(size).rows())
     write_png(os.path.join(here, "splash.png"), 450, 450, splash().rows())
+    write_ico(os.path.join(here, "tavrin.ico"),
+              [os.path.join(here, "tavrin-%d.png" % size) for size in sizes])
 
 
 if __name__ == "__main__":

@@ -35,6 +35,7 @@
 #include "platform/scheme_registration.h"
 #include "platform/shutdown_hook.h"
 #include "platform/splash.h"
+#include "platform/system_support.h"
 #include "platform/top_level_window.h"
 #include "update/download_url.h"
 
@@ -47,6 +48,9 @@ constexpr char kAlreadyRunningText[] =
 constexpr char kNoGraphicalSessionText[] =
     "This application requires a graphical desktop session (no display was found).\n"
     "هذا التطبيق يتطلب جلسة سطح مكتب رسومية (لم يتم العثور على شاشة).";
+constexpr char kUnsupportedSystemTitle[] = "Unsupported OS";
+constexpr char kUnsupportedSystemText[] =
+    "This application requires Windows 10 or later.\nهذا التطبيق يتطلب ويندوز 10 أو أحدث.";
 constexpr char kDeviceInfoText[] =
     "Unable to read device information. The application will close. Please contact support.\n"
     "تعذر قراءة بيانات الجهاز. سيتم إغلاق البرنامج. يرجى التواصل مع الدعم.";
@@ -153,7 +157,7 @@ std::vector<std::string> IconPaths() {
 
 }  // namespace
 
-int RunApplication(const std::vector<std::string>& args) {
+int RunApplication(const std::vector<std::string>& args, const std::string& tail) {
   // The toolkit comes up first; whether a display was found is only acted on
   // at the graphical-session check below.
   SetDiagnosticPresenter(PresentWithDialogHelper);
@@ -166,7 +170,6 @@ int RunApplication(const std::vector<std::string>& args) {
   AppContext& app = AppContext::Instance();
 
   // Single instance per mode: any argument at all selects the player mode.
-  const std::string tail = CommandLineTail(args);
   Result<std::unique_ptr<platform::InstanceLock>> instance_lock =
       platform::InstanceLock::Acquire(BuildInstanceLockName(app.displayName, tail));
   if (!instance_lock) {
@@ -188,6 +191,11 @@ int RunApplication(const std::vector<std::string>& args) {
 
   if (!platform::HasGraphicalSession()) {
     std::fprintf(stderr, "%s\n", kNoGraphicalSessionText);
+    return 1;
+  }
+
+  if (!platform::SystemSupported()) {
+    ShowBox(platform::MessageIcon::kError, kUnsupportedSystemTitle, kUnsupportedSystemText);
     return 1;
   }
 
