@@ -1,0 +1,109 @@
+#!/usr/bin/env bash
+# Runs inside tools/sandbox/run-in-sandbox.sh: tavrin.exe under Wine against
+# the local Mivora server, one start-up path per case.
+#   startup_test.sh good-link|server-reason|broken-link|no-runtime|already-running|old-windows
+source "$(dirname "$0")/windows_test_lib.sh"
+
+start_session
+mint() { "$TAVRIN_MIVORA_BIN" mint --credential learner-1042 --link "$1" \
+  --server https://learn.mivora.example || fail "cannot mint $1"; }
+
+progress="Step 7: Initializing SSL pinning defaults
+Step 7: Loading dynamic pins synchronously
+Step 7: Dynamic pins loaded OK
+Step 7B: Checking app version...
+Step 7B: Version check done. hasUpdate=0
+Step 8: Registering URL protocol...
+Step 9: Parsing command line...
+Step 9: hasSchemeArgs=1"
+
+# The log lines of a run, without Wine's own.
+log_of() { grep -a '^Step\|^Web engine\|^Update' "$session/$1.out"; }
+
+case "${1:-}" in
+good-link)
+  # The runtime is there; the link resolves through the platform with the
+  # device's headers, and the player's window takes up the web host.
+  copy_windows_player 131.0.2903.40
+  start_logged player wine "$install_dir/tavrin.exe" "$(mint lesson-pdf)"
+  pid=$last_pid
+  texts="$(window_texts "WebView2 Error" 90)"
+  [[ "$(log_of player)" == "$progress" ]] || fail "log lines: $(cat "$session/player.out")"
+  jq -e -s 'any(.[]; .method == "PUT" and .link_id == "lesson-pdf" and .status == 200
+                     and (.headers["x-dk-a1f9"] // "") != "")
+            and any(.[]; .path == "/pins" and .status == 200)' "$TAVRIN_MIVORA_LOG" >/dev/null ||
+    fail "platform log: $(cat "$TAVRIN_MIVORA_LOG")"
+  grep -q "^Failed to initialize WebView2\." <<<"$texts" || fail "box: $texts"
+  probe press "WebView2 Error" OK || fail "cannot answer the box"
+  wait_for_exit "$pid" 30
+  [[ "$exit_code" == 1 ]] || fail "exit code $exit_code"
+  ;;
+server-reason)
+  copy_windows_player 131.0.2903.40
+  start_logged player wine "$install_dir/tavrin.exe" "$(mint link-expired)"
+  pid=$last_pid
+  texts="$(window_texts "Tavrin - خطأ" 90)"
+  window_texts "Tavrin V 4.15.0" 5 | grep -q "^class: TavrinWindow$" || fail "no frame window"
+  grep -q "expired" <<<"$texts" || fail "box: $texts"
+  probe press "Tavrin - خطأ" OK || fail "cannot answer the box"
+  wait_for_exit "$pid" 30
+  [[ "$exit_code" == 1 ]] || fail "exit code $exit_code"
+  ;;
+broken-link)
+  copy_windows_player 131.0.2903.40
+  start_logged player wine "$install_dir/tavrin.exe" "corvela:abc"
+  wait_for_exit "$last_pid" 90
+  [[ "$exit_code" == 0 ]] || fail "exit code $exit_code: $(cat "$session/player.out")"
+  [[ "$(log_of player)" == "$progress" ]] || fail "log lines: $(cat "$session/player.out")"
+  texts="$(window_texts "Link Error - خطأ في الرابط" 30)"
+  code="$(grep -o '^[A-Za-z0-9+/=_-]\{20,\}$' <<<"$texts" | head -n 1)"
+  [[ -n "$code" ]] || fail "no code in the dialog: $texts"
+  "$TAVRIN_DIAG_DECODE" "$code" | grep -q "^  reason: split_failed_parts_1$" ||
+    fail "code decodes to: $("$TAVRIN_DIAG_DECODE" "$code")"
+  ;;
+no-runtime)
+  # No loader beside the program: the runtime counts as missing, the user is
+  # asked, and No ends the program.
+  copy_windows_player
+  start_logged player wine "$install_dir/tavrin.exe" "$(mint lesson-pdf)"
+  pid=$last_pid
+  texts="$(window_texts "Mivora — Component Required" 60)"
+  grep -q "^WebView2 Runtime is required to run this application\.$" <<<"$texts" || fail "box: $texts"
+  probe press "Mivora — Component Required" No || fail "cannot answer No"
+  wait_for_exit "$pid" 30
+  [[ "$exit_code" == 1 ]] || fail "exit code $exit_code"
+  grep -q "^Web engine check: WebView2Loader.dll cannot be loaded" "$session/player.out" ||
+    fail "log: $(cat "$session/player.out")"
+  ! grep -q "^Step 7" "$session/player.out" || fail "went on without a runtime"
+  ;;
+already-running)
+  copy_windows_player 131.0.2903.40
+  start_logged first wine "$install_dir/tavrin.exe" "$(mint link-expired)"
+  first=$last_pid
+  window_texts "Tavrin - خطأ" 90 >/dev/null
+  start_logged second wine "$install_dir/tavrin.exe" "corvela:other"
+  texts="$(window_texts "Tavrin" 60)"
+  grep -q "^The application is already running\.$" <<<"$texts" || fail "box: $texts"
+  probe press "Tavrin" OK || fail "cannot answer the box"
+  wait_for_exit "$last_pid" 30
+  [[ "$exit_code" == 0 ]] || fail "second start: exit code $exit_code"
+  probe press "Tavrin - خطأ" OK
+  wait_for_exit "$first" 30
+  ;;
+old-windows)
+  # Wine reports Windows 7 to this program alone.
+  copy_windows_player 131.0.2903.40
+  wine reg add 'HKCU\Software\Wine\AppDefaults\tavrin.exe' /v Version /d win7 /f >/dev/null 2>&1
+  trap 'wine reg delete "HKCU\Software\Wine\AppDefaults\tavrin.exe" /f >/dev/null 2>&1; cleanup' EXIT
+  start_logged player wine "$install_dir/tavrin.exe" "$(mint lesson-pdf)"
+  texts="$(window_texts "Unsupported OS" 60)"
+  grep -q "^This application requires Windows 10 or later\.$" <<<"$texts" || fail "box: $texts"
+  probe press "Unsupported OS" OK
+  wait_for_exit "$last_pid" 30
+  [[ "$exit_code" == 1 ]] || fail "exit code $exit_code"
+  ;;
+*)
+  fail "unknown case ${1:-}"
+  ;;
+esac
+echo "windows start-up $1: passed"

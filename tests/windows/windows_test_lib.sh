@@ -1,0 +1,33 @@
+# Helpers for the script tests that run the real Windows programs under Wine
+# on a private X server. Source it after tests/shell/shell_test_lib.sh's
+# fail/start_logged/wait_for_exit (it sources that file itself). Expects
+# TAVRIN_WIN_INSTALL (the build's install folder, with tavrin.exe),
+# TAVRIN_WINDOW_PROBE (window_probe.exe) and WINEPREFIX with a running
+# wineserver (./dev starts it).
+source "$(dirname "${BASH_SOURCE[0]}")/../shell/shell_test_lib.sh"
+
+export WINEDEBUG="${WINEDEBUG:--all}"
+export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree,mshtml="
+
+# A copy of the built install in a folder of its own: <session>/Tavrin. With
+# a runtime version, the stand-in loader serves as WebView2Loader.dll and
+# reports that version for an installed runtime.
+copy_windows_player() { # [runtime-version]
+  install_dir="$session/Tavrin"
+  cp -r "$TAVRIN_WIN_INSTALL" "$install_dir" || fail "cannot copy the player"
+  if [[ -n "${1:-}" ]]; then
+    cp "$TAVRIN_LOADER_STANDIN" "$install_dir/WebView2Loader.dll" || fail "no stand-in loader"
+    export TAVRIN_STANDIN_RUNTIME_VERSION="$1"
+  else
+    unset TAVRIN_STANDIN_RUNTIME_VERSION
+  fi
+}
+
+# Runs the window probe (window_probe.cpp) under Wine.
+probe() { wine "$TAVRIN_WINDOW_PROBE" "$@" 2>/dev/null | tr -d '\r'; }
+
+# Waits for a window of that exact title and prints its class and its
+# controls' texts; fails the test when none comes.
+window_texts() { # title seconds
+  probe wait "$1" "$2" || fail "no window \"$1\" within $2 s"
+}
