@@ -29,6 +29,7 @@ using Pins = std::vector<std::string>;
 
 constexpr std::size_t kCap = 1 << 20;
 constexpr char kMivora[] = "https://learn.mivora.example";
+constexpr int kTimedOut = 12002;  // WinHTTP's time-out
 
 // The pins make-fixtures.sh computed with OpenSSL (fixtures/pins.txt).
 std::string FixturePin(const std::string& name) {
@@ -318,14 +319,15 @@ TEST_F(HttpsTransport, SilentExchangesEndAfterTheirTimeOut) {
     milliseconds limit;
     Outcome outcome;
     long status;
+    int code;  // 0: any
     milliseconds at_most;
   } cases[] = {
       {"no answer", std::string(kMivora) + "/slow/answer", milliseconds(1000),
-       Outcome::kReceiveFailed, 0, milliseconds(3000)},
+       Outcome::kReceiveFailed, 0, kTimedOut, milliseconds(3000)},
       {"answer stalls after its first bytes", "https://learn.mivora.example:8445" + VersionPath(),
-       milliseconds(1500), Outcome::kReceiveFailed, 200, milliseconds(3500)},
+       milliseconds(1500), Outcome::kReceiveFailed, 200, kTimedOut, milliseconds(3500)},
       {"nobody listening", "https://learn.mivora.example:9/", milliseconds(1000),
-       Outcome::kSendFailed, 0, milliseconds(3000)},
+       Outcome::kSendFailed, 0, 0, milliseconds(3000)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -334,7 +336,11 @@ TEST_F(HttpsTransport, SilentExchangesEndAfterTheirTimeOut) {
     const TransportResult result = session.Perform(Request(c.url));
     EXPECT_EQ(result.outcome, c.outcome) << result.transport_text;
     EXPECT_EQ(result.status, c.status);
-    EXPECT_NE(result.transport_code, 0);
+    if (c.code != 0) {
+      EXPECT_EQ(result.transport_code, c.code);
+    } else {
+      EXPECT_NE(result.transport_code, 0);
+    }
     EXPECT_FALSE(result.transport_text.empty());
     EXPECT_LT(std::chrono::steady_clock::now() - started, c.at_most);
   }

@@ -101,6 +101,9 @@ std::optional<std::uint64_t> AnnouncedLength(HINTERNET request) {
 }
 
 TransportResult Failed(TransportResult result, Outcome outcome, DWORD error) {
+  // Wine passes on the socket's own number for a silent line; a time-out is
+  // WinHTTP's time-out whichever timer noticed it.
+  if (error == WSAETIMEDOUT) error = ERROR_WINHTTP_TIMEOUT;
   result.outcome = outcome;
   result.transport_code = static_cast<int>(error);
   result.transport_text = WinHttpErrorText(error);
