@@ -278,6 +278,11 @@ TEST_F(HttpsTransport, RequestsGoOutAsGiven) {
   EXPECT_EQ(plain.outcome, Outcome::kOk);
   EXPECT_TRUE(plain.connected);
 
+  // A line break in a header would add one nobody asked for.
+  TransportRequest injected = Request(std::string(kMivora) + "/echo-headers");
+  injected.headers = {{"X-Name", "a\r\nX-Injected: 1"}};
+  EXPECT_EQ(session.Perform(injected).outcome, Outcome::kSetupFailed);
+
   const std::vector<json> requests = server.Requests();
   ASSERT_EQ(requests.size(), 4u);
   EXPECT_EQ(requests[0]["method"], "PUT");

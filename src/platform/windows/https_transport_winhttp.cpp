@@ -10,7 +10,6 @@
 #include <future>
 #include <system_error>
 
-#include "common/text.h"
 #include "platform/https_transport.h"
 #include "platform/windows/certificate_chain_pins.h"
 #include "platform/windows/parsed_url_windows.h"
@@ -85,8 +84,21 @@ bool HasLineBreak(std::string_view text) {
   return text.find_first_of("\r\n") != std::string_view::npos;
 }
 
-// The length the answer announces, or nothing.
-std::optional<std::uint64_t> AnnouncedLength(HINTERNET request) {
+bool HasHeader(HINTERNET request, DWORD header) {
+  DWORD size = 0;
+  WinHttpQueryHeaders(request, header, WINHTTP_HEADER_NAME_BY_INDEX, WINHTTP_NO_OUTPUT_BUFFER,
+                      &size, WINHTTP_NO_HEADER_INDEX);
+  return GetLastError() == ERROR_INSUFFICIENT_BUFFER;
+}
+
+// The length of the body the answer announces, or nothing: a chunked body,
+// or an answer that has none whatever its headers say.
+std::optional<std::uint64_t> AnnouncedLength(HINTERNET request, std::string_view method,
+                                             long status) {
+  if (method == "HEAD" || status < 200 || status == 204 || status == 304 ||
+      HasHeader(request, WINHTTP_QUERY_TRANSFER_ENCODING)) {
+    return std::nullopt;
+  }
   wchar_t text[32] = {};
   DWORD size = sizeof(text);
   if (!WinHttpQueryHeaders(request, WINHTTP_QUERY_CONTENT_LENGTH, WINHTTP_HEADER_NAME_BY_INDEX,
@@ -107,6 +119,72 @@ TransportResult Failed(TransportResult result, Outcome outcome, DWORD error) {
   result.outcome = outcome;
   result.transport_code = static_cast<int>(error);
   result.transport_text = WinHttpErrorText(error);
+  return result;
+}
+
+// The request's own headers, and its length when it carries a body. False
+// when WinHTTP refuses one, or when one holds a line break (it would add a
+// header nobody asked for).
+bool AddHeaders(HINTERNET handle, const TransportRequest& request, bool sends_body) {
+  std::vector<std::pair<std::string, std::string>> headers = request.headers;
+  if (sends_body) headers.emplace_back("Content-Length", std::to_string(request.body.size()));
+  for (const auto& [name, value] : headers) {
+    if (HasLineBreak(name) || HasLineBreak(value)) {
+      SetLastError(ERROR_WINHTTP_INVALID_HEADER);
+      return false;
+    }
+    const std::wstring line = WideFromUtf8(name + ": " + value);
+    if (!WinHttpAddRequestHeaders(handle, line.c_str(), static_cast<DWORD>(line.size()),
+                                  WINHTTP_ADDREQ_FLAG_ADD)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The answer to a request that went out: its status, then the whole body.
+TransportResult Receive(HINTERNET handle, std::string_view method, std::size_t max_body,
+                        TransportResult result) {
+  if (!WinHttpReceiveResponse(handle, nullptr)) {
+    return Failed(result, Outcome::kReceiveFailed, GetLastError());
+  }
+  DWORD status = 0;
+  DWORD size = sizeof(status);
+  WinHttpQueryHeaders(handle, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
+                      WINHTTP_HEADER_NAME_BY_INDEX, &status, &size, WINHTTP_NO_HEADER_INDEX);
+  result.status = static_cast<long>(status);
+
+  const auto too_large = [&result, max_body] {
+    result.outcome = Outcome::kBodyTooLarge;
+    result.transport_text = "the answer is larger than " + std::to_string(max_body) + " bytes";
+    return result;
+  };
+  const std::optional<std::uint64_t> announced = AnnouncedLength(handle, method, result.status);
+  if (announced && *announced > max_body) return too_large();
+  std::string content;
+  for (;;) {
+    DWORD available = 0;
+    if (!WinHttpQueryDataAvailable(handle, &available)) {
+      return Failed(result, Outcome::kReceiveFailed, GetLastError());
+    }
+    if (available == 0) break;
+    if (content.size() + available > max_body) return too_large();
+    const std::size_t start = content.size();
+    content.resize(start + available);
+    DWORD read = 0;
+    if (!WinHttpReadData(handle, content.data() + start, available, &read)) {
+      return Failed(result, Outcome::kReceiveFailed, GetLastError());
+    }
+    content.resize(start + read);
+    if (read == 0) break;
+  }
+  if (announced && content.size() < *announced) {
+    result = Failed(result, Outcome::kReceiveFailed, ERROR_WINHTTP_CONNECTION_ERROR);
+    result.transport_text = "the answer broke off before its announced length";
+    return result;
+  }
+  result.outcome = Outcome::kOk;
+  result.body = std::move(content);
   return result;
 }
 
@@ -187,21 +265,12 @@ TransportResult HttpsSession::Perform(const TransportRequest& request) {
   UniqueInternet handle(WinHttpOpenRequest(connection.get(), WideFromUtf8(request.method).c_str(),
                                            url->object.c_str(), nullptr, WINHTTP_NO_REFERER,
                                            kAnyType, flags));
+  const bool sends_body = request.method != "GET" && request.method != "HEAD";
   if (!handle || !s.Configure(handle.get(), reuse_)) {
     return Failed(result, Outcome::kSetupFailed, GetLastError());
   }
-
-  const bool sends_body = request.method != "GET" && request.method != "HEAD";
-  std::vector<std::pair<std::string, std::string>> headers = request.headers;
-  if (sends_body) headers.emplace_back("Content-Length", std::to_string(request.body.size()));
-  for (const auto& [name, value] : headers) {
-    // A line break would add a header nobody asked for.
-    if (HasLineBreak(name) || HasLineBreak(value)) return result;
-    const std::wstring line = WideFromUtf8(name + ": " + value);
-    if (!WinHttpAddRequestHeaders(handle.get(), line.c_str(), static_cast<DWORD>(line.size()),
-                                  WINHTTP_ADDREQ_FLAG_ADD)) {
-      return Failed(result, Outcome::kSetupFailed, GetLastError());
-    }
+  if (!AddHeaders(handle.get(), request, sends_body)) {
+    return Failed(result, Outcome::kSetupFailed, GetLastError());
   }
 
   Exchange exchange;
@@ -231,49 +300,7 @@ TransportResult HttpsSession::Perform(const TransportRequest& request) {
     return result;
   }
   if (!sent) return Failed(result, Outcome::kSendFailed, send_error);
-  if (!WinHttpReceiveResponse(handle.get(), nullptr)) {
-    return Failed(result, Outcome::kReceiveFailed, GetLastError());
-  }
-
-  DWORD status = 0;
-  DWORD size = sizeof(status);
-  WinHttpQueryHeaders(handle.get(), WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
-                      WINHTTP_HEADER_NAME_BY_INDEX, &status, &size, WINHTTP_NO_HEADER_INDEX);
-  result.status = static_cast<long>(status);
-
-  std::string content;
-  const std::optional<std::uint64_t> announced =
-      request.method == "HEAD" ? std::nullopt : AnnouncedLength(handle.get());
-  const auto too_large = [&result, &s] {
-    result.outcome = Outcome::kBodyTooLarge;
-    result.transport_text = "the answer is larger than " + std::to_string(s.max_body) + " bytes";
-    return result;
-  };
-  if (announced && *announced > s.max_body) return too_large();
-  for (;;) {
-    DWORD available = 0;
-    if (!WinHttpQueryDataAvailable(handle.get(), &available)) {
-      return Failed(result, Outcome::kReceiveFailed, GetLastError());
-    }
-    if (available == 0) break;
-    if (content.size() + available > s.max_body) return too_large();
-    const std::size_t start = content.size();
-    content.resize(start + available);
-    DWORD read = 0;
-    if (!WinHttpReadData(handle.get(), content.data() + start, available, &read)) {
-      return Failed(result, Outcome::kReceiveFailed, GetLastError());
-    }
-    content.resize(start + read);
-    if (read == 0) break;
-  }
-  if (announced && content.size() < *announced) {
-    result = Failed(result, Outcome::kReceiveFailed, ERROR_WINHTTP_CONNECTION_ERROR);
-    result.transport_text = "the answer broke off before its announced length";
-    return result;
-  }
-  result.outcome = Outcome::kOk;
-  result.body = std::move(content);
-  return result;
+  return Receive(handle.get(), request.method, s.max_body, std::move(result));
 }
 
 void PrepareHttps() {
