@@ -15,6 +15,7 @@
 #include "net/pin_store.h"
 #include "net/pinning.h"
 #include "net/version_check.h"
+#include "platform/device_identity.h"
 #include "sandbox_servers.h"
 
 namespace tavrin {
@@ -123,7 +124,7 @@ TEST_F(ApiClientOnWindows, TheHostJudgedIsTheHostConnectedTo) {
     EXPECT_EQ(requests[0]["headers"]["host"], c.host) << c.url;
     EXPECT_EQ(requests[0]["path"], c.path) << c.url;
     EXPECT_EQ(requests[0]["query"], c.query) << c.url;
-    EXPECT_EQ(requests[0]["headers"].contains("x-desktop-key"), c.identified) << c.url;
+    EXPECT_EQ(requests[0]["headers"].contains("desktop-app"), c.identified) << c.url;
     EXPECT_EQ(requests[0]["headers"].contains("x-secret"), c.identified) << c.url;
   }
 }
@@ -156,9 +157,19 @@ TEST_F(ApiClientOnWindows, IdentificationHeadersOnlyReachTheMivoraPlatform) {
                                         "x-dn-93xz",     "x-secret"};
   const json mivora = Echoed(client->Get(std::string(kMivora) + "/echo-headers"));
   ASSERT_TRUE(mivora.is_object());
-  for (const char* name : identification) EXPECT_TRUE(mivora.contains(name)) << name;
+  // The key headers go only with a key: a new prefix may start its
+  // management service too slowly for the identity's time limit.
+  const std::string key = platform::GetDeviceKey();
+  for (const std::string name : identification) {
+    const bool key_header = name == "x-desktop-key" || name == "x-dk-a1f9";
+    EXPECT_EQ(mivora.contains(name), !key_header || !key.empty()) << name;
+  }
   EXPECT_EQ(mivora["desktop-app"], "true");
-  EXPECT_EQ(mivora["x-dk-a1f9"], mivora["x-desktop-key"]);
+  EXPECT_EQ(mivora["x-desktop-name"], platform::GetDeviceName());
+  if (!key.empty()) {
+    EXPECT_EQ(mivora["x-desktop-key"], key);
+    EXPECT_EQ(mivora["x-dk-a1f9"], key);
+  }
   EXPECT_EQ(mivora["x-other"], "kept");
 
   const ApiResponse other = client->Get(std::string(kUnpinned) + "/echo-headers");

@@ -47,9 +47,10 @@ stop_all() {
 trap stop_all EXIT
 trap 'exit 130' INT TERM
 
-# Wine finds its server through this folder: a private one here.
+# Wine finds its server through this folder: a private one here. Made as Wine
+# makes it when missing (Wine outside refuses one others may enter).
 wine_dir="/tmp/.wine-$(id -u)"
-mkdir -p "$wine_dir" && mount -t tmpfs -o mode=700 tmpfs "$wine_dir" ||
+{ [[ -d "$wine_dir" ]] || mkdir -m 700 "$wine_dir"; } && mount -t tmpfs -o mode=700 tmpfs "$wine_dir" ||
   fail "cannot give Wine a server folder of its own"
 export WINEPREFIX="$TAVRIN_WINE_PREFIX" WINEDEBUG=-all
 export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree,mshtml="
