@@ -36,4 +36,8 @@ if(TAVRIN_BUILD_TESTS)
   foreach(library gtest gtest_main gmock gmock_main)
     target_compile_options(${library} PRIVATE -Wno-error)
   endforeach()
+  # The network tests meet the local Mivora server of the Linux build (the
+  # default preset's target mivora-server; ./dev windows builds it).
+  set(TAVRIN_MIVORA_BIN ${PROJECT_SOURCE_DIR}/build/default/tools/mivora/mivora-server
+      CACHE FILEPATH "The Linux mivora-server that the Windows network tests run")
 endif()

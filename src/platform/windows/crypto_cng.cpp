@@ -11,6 +11,7 @@
 #include "common/codecs.h"
 #include "platform/block_padding.h"
 #include "platform/crypto.h"
+#include "platform/windows/certificate_pin.h"
 #include "platform/windows/text_conversion.h"
 #include "platform/windows/win32_handles.h"
 
@@ -161,20 +162,23 @@ std::string PinOfPublicKeyInfo(std::string_view publicKeyInfoDer) {
   return digest.empty() ? std::string() : Base64Encode(digest);
 }
 
-std::string SpkiPinOfCertificate(std::string_view certificateDer) {
-  UniqueCertificate certificate(CertCreateCertificateContext(
-      X509_ASN_ENCODING, reinterpret_cast<const BYTE*>(certificateDer.data()),
-      static_cast<DWORD>(certificateDer.size())));
-  if (!certificate) return {};
+std::string PinOfCertificate(const CERT_CONTEXT& certificate) {
   BYTE* encoded = nullptr;
   DWORD encoded_size = 0;
   if (!CryptEncodeObjectEx(X509_ASN_ENCODING, X509_PUBLIC_KEY_INFO,
-                           &certificate->pCertInfo->SubjectPublicKeyInfo, CRYPT_ENCODE_ALLOC_FLAG,
+                           &certificate.pCertInfo->SubjectPublicKeyInfo, CRYPT_ENCODE_ALLOC_FLAG,
                            nullptr, &encoded, &encoded_size)) {
     return {};
   }
   UniqueLocalMemory owned(encoded);
   return PinOfPublicKeyInfo(std::string_view(reinterpret_cast<const char*>(encoded), encoded_size));
+}
+
+std::string SpkiPinOfCertificate(std::string_view certificateDer) {
+  UniqueCertificate certificate(CertCreateCertificateContext(
+      X509_ASN_ENCODING, reinterpret_cast<const BYTE*>(certificateDer.data()),
+      static_cast<DWORD>(certificateDer.size())));
+  return certificate ? PinOfCertificate(*certificate) : std::string();
 }
 
 std::string RandomBytes(std::size_t count) {

@@ -23,12 +23,17 @@ inline void FreeLocal(void* memory) {
 inline void ReleaseCom(IUnknown* object) {
   object->Release();
 }
+inline void CloseCertificateStore(void* store) {
+  CertCloseStore(store, 0);
+}
 
 // The CNG handles are untyped pointers.
 using UniqueAlgorithm = UniquePtr<void, CloseAlgorithm>;
 using UniqueKey = UniquePtr<void, BCryptDestroyKey>;
 using UniqueHash = UniquePtr<void, BCryptDestroyHash>;
 using UniqueCertificate = UniquePtr<const CERT_CONTEXT, CertFreeCertificateContext>;
+using UniqueCertificateChain = UniquePtr<const CERT_CHAIN_CONTEXT, CertFreeCertificateChain>;
+using UniqueCertificateStore = UniquePtr<void, CloseCertificateStore>;
 using UniqueLocalMemory = UniquePtr<void, FreeLocal>;
 using UniqueInternet = UniquePtr<void, WinHttpCloseHandle>;
 // A COM interface pointer that holds one reference.

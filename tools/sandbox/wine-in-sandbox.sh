@@ -1,0 +1,86 @@
+#!/usr/bin/env bash
+# Runs a Windows program under Wine inside the sandbox of run-in-sandbox.sh,
+# beside extra local Mivora servers that a table names:
+#
+#   tools/sandbox/run-in-sandbox.sh --mivora-bin PATH \
+#     tools/sandbox/wine-in-sandbox.sh --servers TABLE PROGRAM.exe [ARGS...]
+#
+# Wine opens sockets in its server process, so the program reaches the
+# sandbox's network only through a Wine server started in the sandbox: this
+# one gets a private server folder (a Wine server outside is never used) and
+# the prefix $TAVRIN_WINE_PREFIX, made on first use. The prefix must not be
+# used by a Wine server outside at the same time. Wine's trusted roots come
+# from the sandbox's CA bundle, which trusts the test roots.
+#
+# TABLE: one server a line: a name, a port, then options of
+# `mivora-server serve`, in which {fixtures} stands for the certificate folder
+# and {work} for a folder of this run holding untrusted.crt and untrusted.key,
+# a self-signed certificate for the platform's names that nothing trusts.
+# Server NAME logs to $TAVRIN_SANDBOX_SERVER_LOGS/NAME.jsonl.
+#
+# Exit code: the program's; 125 when the set-up fails.
+set -uo pipefail
+
+script_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+readonly fixtures="${TAVRIN_FIXTURES_DIR:-$script_dir/../mivora/fixtures}"
+
+fail() {
+  echo "wine-in-sandbox: $*" >&2
+  exit 125
+}
+
+[[ "${1:-}" == "--servers" && $# -ge 3 ]] ||
+  fail "usage: wine-in-sandbox.sh --servers TABLE PROGRAM.exe [ARGS...]"
+table="$2"
+shift 2
+[[ -n "${TAVRIN_MIVORA_BIN:-}" ]] || fail "run me inside tools/sandbox/run-in-sandbox.sh"
+[[ -n "${TAVRIN_WINE_PREFIX:-}" ]] || fail "TAVRIN_WINE_PREFIX is not set"
+
+work="$(mktemp -d "${TMPDIR:-/tmp}/wine-in-sandbox.XXXXXX")" || fail "cannot create a work folder"
+servers=()
+stop_all() {
+  for pid in "${servers[@]}"; do kill -TERM "$pid" 2>/dev/null; done
+  for pid in "${servers[@]}"; do wait "$pid" 2>/dev/null; done
+  WINEPREFIX="$TAVRIN_WINE_PREFIX" wineserver -k </dev/null >/dev/null 2>&1
+  rm -rf "$work"
+}
+trap stop_all EXIT
+trap 'exit 130' INT TERM
+
+# Wine finds its server through this folder: a private one here. Made as Wine
+# makes it when missing (Wine outside refuses one others may enter).
+wine_dir="/tmp/.wine-$(id -u)"
+{ [[ -d "$wine_dir" ]] || mkdir -m 700 "$wine_dir"; } && mount -t tmpfs -o mode=700 tmpfs "$wine_dir" ||
+  fail "cannot give Wine a server folder of its own"
+export WINEPREFIX="$TAVRIN_WINE_PREFIX" WINEDEBUG=-all
+export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree,mshtml="
+mkdir -p "$WINEPREFIX"
+# Output nowhere: Wine's server and services outlive the commands that start them.
+wineserver -p </dev/null >/dev/null 2>&1 && wineboot -i </dev/null >/dev/null 2>&1 ||
+  fail "Wine could not start in $WINEPREFIX"
+
+openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -days 2 \
+  -subj "/CN=learn.mivora.example (UNTRUSTED TEST KEY)" \
+  -addext "subjectAltName=DNS:mivora.example,DNS:*.mivora.example,DNS:mivora-learn.example,DNS:*.mivora-learn.example" \
+  -keyout "$work/untrusted.key" -out "$work/untrusted.crt" >/dev/null 2>&1 ||
+  fail "cannot make the untrusted certificate"
+
+export TAVRIN_SANDBOX_SERVER_LOGS="$work/logs"
+mkdir -p "$TAVRIN_SANDBOX_SERVER_LOGS"
+while read -r name port options; do
+  [[ -z "$name" || "$name" == \#* ]] && continue
+  options="${options//\{fixtures\}/$fixtures}"
+  options="${options//\{work\}/$work}"
+  read -r -a extra <<<"$options"
+  "$TAVRIN_MIVORA_BIN" serve --address 127.0.0.1 --port "$port" --fixtures "$fixtures" \
+    --log "$TAVRIN_SANDBOX_SERVER_LOGS/$name.jsonl" "${extra[@]}" >"$work/$name.out" 2>&1 &
+  servers+=($!)
+  tries=0
+  until (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; do
+    kill -0 "${servers[-1]}" 2>/dev/null || fail "server $name did not start: $(cat "$work/$name.out")"
+    ((++tries > 300)) && fail "server $name does not accept connections"
+    sleep 0.05
+  done
+done <"$table" || fail "cannot read $table"
+
+wine "$@" </dev/null
