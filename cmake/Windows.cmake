@@ -40,4 +40,6 @@ if(TAVRIN_BUILD_TESTS)
   # default preset's target mivora-server; ./dev windows builds it).
   set(TAVRIN_MIVORA_BIN ${PROJECT_SOURCE_DIR}/build/default/tools/mivora/mivora-server
       CACHE FILEPATH "The Linux mivora-server that the Windows network tests run")
+  set(TAVRIN_DIAG_DECODE ${PROJECT_SOURCE_DIR}/build/default/tools/diag_decode/tavrin-diag-decode
+      CACHE FILEPATH "The Linux tavrin-diag-decode that reads the codes the Windows tests meet")
 endif()

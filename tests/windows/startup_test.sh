@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Runs inside tools/sandbox/run-in-sandbox.sh: tavrin.exe under Wine against
-# the local Mivora server, one start-up path per case.
+# Runs inside tools/sandbox/run-in-sandbox.sh, on a display of its own, under
+# tools/sandbox/wine-in-sandbox.sh --host: tavrin.exe under Wine against the
+# local Mivora server, one start-up path per case.
 #   startup_test.sh good-link|server-reason|broken-link|no-runtime|already-running|old-windows
 source "$(dirname "$0")/windows_test_lib.sh"
 
-start_session
+start_private_home
 mint() { "$TAVRIN_MIVORA_BIN" mint --credential learner-1042 --link "$1" \
   --server https://learn.mivora.example || fail "cannot mint $1"; }
 

@@ -1,9 +1,9 @@
 # Helpers for the script tests that run the real Windows programs under Wine
-# on a private X server. Source it after tests/shell/shell_test_lib.sh's
-# fail/start_logged/wait_for_exit (it sources that file itself). Expects
-# TAVRIN_WIN_INSTALL (the build's install folder, with tavrin.exe),
-# TAVRIN_WINDOW_PROBE (window_probe.exe) and WINEPREFIX with a running
-# wineserver (./dev starts it).
+# (tools/sandbox/wine-in-sandbox.sh --host sets up WINEPREFIX and its server;
+# DISPLAY is set). Sources tests/shell/shell_test_lib.sh for fail,
+# start_logged, wait_for_exit. Expects TAVRIN_WIN_INSTALL (the build's
+# install folder, with tavrin.exe), TAVRIN_WINDOW_PROBE (window_probe.exe)
+# and TAVRIN_LOADER_STANDIN.
 source "$(dirname "${BASH_SOURCE[0]}")/../shell/shell_test_lib.sh"
 
 export WINEDEBUG="${WINEDEBUG:--all}"

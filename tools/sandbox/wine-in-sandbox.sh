@@ -4,6 +4,11 @@
 #
 #   tools/sandbox/run-in-sandbox.sh --mivora-bin PATH \
 #     tools/sandbox/wine-in-sandbox.sh --servers TABLE PROGRAM.exe [ARGS...]
+#   ... wine-in-sandbox.sh [--servers TABLE] --host COMMAND [ARGS...]
+#
+# With --host, COMMAND runs on this machine with WINEPREFIX and the Wine
+# server set up, to start Windows programs of its own (a test script that
+# drives several). A DISPLAY set by the caller is where their windows go.
 #
 # Wine opens sockets in its server process, so the program reaches the
 # sandbox's network only through a Wine server started in the sandbox: this
@@ -29,10 +34,19 @@ fail() {
   exit 125
 }
 
-[[ "${1:-}" == "--servers" && $# -ge 3 ]] ||
-  fail "usage: wine-in-sandbox.sh --servers TABLE PROGRAM.exe [ARGS...]"
-table="$2"
-shift 2
+usage="usage: wine-in-sandbox.sh [--servers TABLE] (PROGRAM.exe | --host COMMAND) [ARGS...]"
+table=/dev/null
+if [[ "${1:-}" == "--servers" ]]; then
+  [[ $# -ge 3 ]] || fail "$usage"
+  table="$2"
+  shift 2
+fi
+host_command=0
+if [[ "${1:-}" == "--host" ]]; then
+  host_command=1
+  shift
+fi
+[[ $# -ge 1 ]] || fail "$usage"
 [[ -n "${TAVRIN_MIVORA_BIN:-}" ]] || fail "run me inside tools/sandbox/run-in-sandbox.sh"
 [[ -n "${TAVRIN_WINE_PREFIX:-}" ]] || fail "TAVRIN_WINE_PREFIX is not set"
 
@@ -58,6 +72,9 @@ mkdir -p "$WINEPREFIX"
 # Output nowhere: Wine's server and services outlive the commands that start them.
 wineserver -p </dev/null >/dev/null 2>&1 && wineboot -i </dev/null >/dev/null 2>&1 ||
   fail "Wine could not start in $WINEPREFIX"
+# A new prefix says it is Windows 7; the player needs 10 or later.
+wine reg add 'HKCU\Software\Wine' /v Version /t REG_SZ /d win10 /f </dev/null >/dev/null 2>&1 ||
+  fail "cannot make $WINEPREFIX a Windows 10"
 
 openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -days 2 \
   -subj "/CN=learn.mivora.example (UNTRUSTED TEST KEY)" \
@@ -83,4 +100,8 @@ while read -r name port options; do
   done
 done <"$table" || fail "cannot read $table"
 
-wine "$@" </dev/null
+if ((host_command)); then
+  "$@" </dev/null
+else
+  wine "$@" </dev/null
+fi

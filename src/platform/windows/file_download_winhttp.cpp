@@ -7,6 +7,7 @@
 #include "platform/file_download.h"
 #include "platform/windows/text_conversion.h"
 #include "platform/windows/win32_handles.h"
+#include "platform/windows/winhttp_errors.h"
 
 namespace tavrin::platform {
 
@@ -17,7 +18,7 @@ Error WinHttpFailure(const char* step) {
   const ErrorCode kind =
       code == ERROR_WINHTTP_TIMEOUT ? ErrorCode::kTimeout : ErrorCode::kUnavailable;
   return MakeError(kind, std::string("download failed (") + std::to_string(code) + ") at " + step +
-                             ": " + SystemErrorText(code));
+                             ": " + WinHttpErrorText(code));
 }
 
 DWORD Milliseconds(std::chrono::seconds seconds) {
