@@ -50,7 +50,7 @@ floor_of() {
 # The system a <header> belongs to, or nothing for the standard library and
 # the portable libraries (GoogleTest, nlohmann/json).
 linux_headers='^(gtk|gdk|gdk-pixbuf|webkit2|jsc|glib|gio|gobject|libsoup|curl|openssl|cups|X11)/|^(glib|gio|gobject|archive|archive_entry|unistd|fcntl|dlfcn|pwd|poll|spawn|dirent|termios)[.]h$|^sys/'
-windows_headers='^(windows|windowsx|winhttp|winreg|winspool|winuser|winbase|winnt|winerror|winsock2|ws2tcpip|wincrypt|wintrust|softpub|bcrypt|ncrypt|shellapi|shlobj|shlwapi|shobjidl|objbase|ole2|oleauto|combaseapi|commctrl|commdlg|ntstatus|gdiplus|dwmapi|wbemidl|knownfolders|processthreadsapi|synchapi|fileapi|handleapi|libloaderapi|errhandlingapi|io|direct|process|urlmon|wininet|psapi|tlhelp32|userenv|sddl|aclapi|strsafe)[.]h$|^(wrl|winrt)/|^WebView2'
+windows_headers='^(windows|windowsx|winhttp|winreg|winspool|winuser|winbase|winnt|winerror|winsock2|ws2tcpip|wincrypt|wintrust|softpub|bcrypt|ncrypt|shellapi|shlobj|shlwapi|shobjidl|objbase|ole2|objidl|oleauto|combaseapi|commctrl|commdlg|ntstatus|gdiplus|dwmapi|wbemidl|knownfolders|processthreadsapi|synchapi|fileapi|handleapi|libloaderapi|errhandlingapi|io|direct|process|urlmon|wininet|psapi|tlhelp32|userenv|sddl|aclapi|strsafe)[.]h$|^(wrl|winrt)/|^WebView2'
 system_of_header() {
   local header="$1"
   if [[ "$header" =~ $linux_headers ]]; then

@@ -57,6 +57,8 @@ StateDir $dir/state
 AccessLog $dir/log/access_log
 ErrorLog $dir/log/error_log
 PageLog $dir/log/page_log
+# Its list of queues, which the daemon otherwise writes over the machine's.
+Printcap $dir/printcap
 Sandboxing Relaxed
 CONF
 
