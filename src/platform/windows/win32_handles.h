@@ -10,6 +10,8 @@
 #include <wincrypt.h>
 #include <winhttp.h>
 
+#include <type_traits>
+
 #include "platform/unique_handle.h"
 
 namespace tavrin::platform {
@@ -23,6 +25,12 @@ inline void FreeLocal(void* memory) {
 inline void ReleaseCom(IUnknown* object) {
   object->Release();
 }
+inline void FreeGlobal(void* memory) {
+  GlobalFree(memory);
+}
+inline void DeleteGdiObject(void* object) {
+  DeleteObject(static_cast<HGDIOBJ>(object));
+}
 
 // The CNG handles are untyped pointers.
 using UniqueAlgorithm = UniquePtr<void, CloseAlgorithm>;
@@ -31,6 +39,13 @@ using UniqueHash = UniquePtr<void, BCryptDestroyHash>;
 using UniqueCertificate = UniquePtr<const CERT_CONTEXT, CertFreeCertificateContext>;
 using UniqueLocalMemory = UniquePtr<void, FreeLocal>;
 using UniqueInternet = UniquePtr<void, WinHttpCloseHandle>;
+// Movable global memory (an HGLOBAL), as the clipboard takes it.
+using UniqueGlobalMemory = UniquePtr<void, FreeGlobal>;
+// A font, brush or bitmap of GDI.
+template <class Object>
+using UniqueGdiObject = UniquePtr<std::remove_pointer_t<Object>, DeleteGdiObject>;
+// A drawing context made with CreateCompatibleDC.
+using UniqueMemoryContext = UniquePtr<HDC__, DeleteDC>;
 // A COM interface pointer that holds one reference.
 template <class Interface>
 using ComPtr = UniquePtr<Interface, ReleaseCom>;
