@@ -16,6 +16,11 @@ void PresentOnConsole(const DiagnosticMessage& message) {
   std::fflush(stderr);
 }
 
+std::string FallbackBoxText(const DiagnosticMessage& message) {
+  return message.englishMessage + "\n\n" + message.arabicMessage + "\n\nDiagnostic Code:\n" +
+         message.code;
+}
+
 void SetDiagnosticPresenter(DiagnosticPresenter presenter) {
   g_presenter.store(presenter);
 }

@@ -22,6 +22,10 @@ using DiagnosticPresenter = void (*)(const DiagnosticMessage& message);
 // The title, both messages and the code on standard error.
 void PresentOnConsole(const DiagnosticMessage& message);
 
+// The text of the message box that stands in for the dialog: both messages
+// and the code.
+std::string FallbackBoxText(const DiagnosticMessage& message);
+
 // Any thread; nullptr brings the console form back.
 void SetDiagnosticPresenter(DiagnosticPresenter presenter);
 

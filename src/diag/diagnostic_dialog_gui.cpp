@@ -27,8 +27,7 @@ void PresentWithDialogHelper(const DiagnosticMessage& message) {
     platform::MessageBoxOptions box;
     box.icon = platform::MessageIcon::kError;
     box.title = message.title;
-    box.text = message.englishMessage + "\n\n" + message.arabicMessage + "\n\nDiagnostic Code:\n" +
-               message.code;
+    box.text = FallbackBoxText(message);
     platform::ShowMessageBox(box);
     platform::StoreClipboard();
   }

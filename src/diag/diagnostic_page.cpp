@@ -1,6 +1,7 @@
 #include "diag/diagnostic_page.h"
 
 #include "common/escaping.h"
+#include "diag/diagnostic_dialog_texts.h"
 
 namespace tavrin {
 
@@ -46,23 +47,28 @@ std::string BuildDiagnosticPage(std::string_view title, std::string_view english
   add(arabicMessage);
   add("</p>");
   add("<p style='margin-top:15px;color:#e94560;font-size:12px;'>");
-  add("&#128274; Diagnostic Code / ");
-  add("كود التشخيص");
+  add("&#128274; ");
+  add(kDiagnosticCodeLabel);
   add("</p>");
   add("<textarea id='dc' readonly onclick='this.select()'>");
   add(HtmlEscape(code));
   add("</textarea>");
   add("<div>");
-  add("<button class='btn' onclick='copyCode()'>&#128203; Copy Code</button>");
-  add("<button class='btn' style='background:#555;' onclick='window.close()'>Close</button>");
+  add("<button class='btn' onclick='copyCode()'>&#128203; ");
+  add(kDiagnosticCopyButton);
+  add("</button>");
+  add("<button class='btn' style='background:#555;' onclick='window.close()'>");
+  add(kDiagnosticCloseButton);
+  add("</button>");
   add("</div>");
-  add("<p class='info'>The code has been copied to your clipboard automatically.</p>");
-  add("<p class='info'>Please send this code to support for assistance.</p>");
+  add("<p class='info'>");
+  add(kDiagnosticCopiedNote);
+  add("</p>");
+  add("<p class='info'>");
+  add(kDiagnosticSendNote);
+  add("</p>");
   add("<p class='info ar'>");
-  add("تم نسخ الكود ");
-  add("تلقائياً. ");
-  add("يرجى إرساله ");
-  add("للدعم الفني.");
+  add(kDiagnosticArabicNote);
   add("</p>");
   add("<script>");
   add("function copyCode(){var t=document.getElementById('dc');");

@@ -70,7 +70,9 @@ export WINEPREFIX="$TAVRIN_WINE_PREFIX" WINEDEBUG=-all
 export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree,mshtml="
 mkdir -p "$WINEPREFIX"
 # Output nowhere: Wine's server and services outlive the commands that start them.
-wineserver -p </dev/null >/dev/null 2>&1 && wineboot -i </dev/null >/dev/null 2>&1 ||
+# Plain wineboot: -i on a prefix that exists starts the service manager twice,
+# and every window then waits for the RPC service.
+wineserver -p </dev/null >/dev/null 2>&1 && wineboot </dev/null >/dev/null 2>&1 ||
   fail "Wine could not start in $WINEPREFIX"
 # A new prefix says it is Windows 7; the player needs 10 or later.
 wine reg add 'HKCU\Software\Wine' /v Version /t REG_SZ /d win10 /f </dev/null >/dev/null 2>&1 ||

@@ -2,6 +2,7 @@
 // After windows.h:
 #include <shellapi.h>
 
+#include <algorithm>
 #include <string>
 
 #include "platform/command_line.h"
@@ -29,7 +30,51 @@ std::wstring_view TailOf(std::wstring_view line) {
   return tail.substr(0, tail.find(L'\0'));
 }
 
+// Blanks split arguments (for the runtime's tail, any control character).
+bool NeedsQuotes(std::wstring_view argument) {
+  return argument.empty() || std::any_of(argument.begin(), argument.end(),
+                                         [](wchar_t c) { return IsBlank(c) || c == L'"'; });
+}
+
+// Backslashes are literal except in front of a quote: there each one is
+// doubled, and the quote itself escaped with one more.
+void AppendQuoted(std::wstring& line, std::wstring_view argument) {
+  line += L'"';
+  std::size_t backslashes = 0;
+  for (const wchar_t c : argument) {
+    if (c == L'\\') {
+      ++backslashes;
+      continue;
+    }
+    if (c == L'"') backslashes = backslashes * 2 + 1;
+    line.append(backslashes, L'\\');
+    backslashes = 0;
+    line += c;
+  }
+  // The closing quote follows: the backslashes before it are doubled too.
+  line.append(backslashes * 2, L'\\');
+  line += L'"';
+}
+
 }  // namespace
+
+std::wstring JoinCommandLine(const std::vector<std::wstring>& args) {
+  std::wstring line;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (i == 0) {
+      // The program's name is read up to the next quote, backslashes and all.
+      line += L'"' + args[0] + L'"';
+      continue;
+    }
+    line += L' ';
+    if (NeedsQuotes(args[i])) {
+      AppendQuoted(line, args[i]);
+    } else {
+      line += args[i];
+    }
+  }
+  return line;
+}
 
 CommandLine SplitCommandLine(std::wstring_view line) {
   CommandLine command_line;

@@ -14,6 +14,8 @@
 // After objidl.h, which the program's lean windows.h leaves out:
 #include <gdiplus.h>
 
+#include <type_traits>
+
 #include "platform/unique_handle.h"
 
 namespace tavrin::platform {
@@ -30,6 +32,12 @@ inline void ReleaseCom(IUnknown* object) {
 inline void CloseCertificateStore(void* store) {
   CertCloseStore(store, 0);
 }
+inline void FreeGlobal(void* memory) {
+  GlobalFree(memory);
+}
+inline void DeleteGdiObject(void* object) {
+  DeleteObject(static_cast<HGDIOBJ>(object));
+}
 
 // The CNG handles are untyped pointers.
 using UniqueAlgorithm = UniquePtr<void, CloseAlgorithm>;
@@ -40,6 +48,13 @@ using UniqueCertificateChain = UniquePtr<const CERT_CHAIN_CONTEXT, CertFreeCerti
 using UniqueCertificateStore = UniquePtr<void, CloseCertificateStore>;
 using UniqueLocalMemory = UniquePtr<void, FreeLocal>;
 using UniqueInternet = UniquePtr<void, WinHttpCloseHandle>;
+// Movable global memory (an HGLOBAL), as the clipboard takes it.
+using UniqueGlobalMemory = UniquePtr<void, FreeGlobal>;
+// A font, brush or bitmap of GDI.
+template <class Object>
+using UniqueGdiObject = UniquePtr<std::remove_pointer_t<Object>, DeleteGdiObject>;
+// A drawing context made with CreateCompatibleDC.
+using UniqueMemoryContext = UniquePtr<HDC__, DeleteDC>;
 // A COM interface pointer that holds one reference.
 template <class Interface>
 using ComPtr = UniquePtr<Interface, ReleaseCom>;
