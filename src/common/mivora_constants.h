@@ -82,8 +82,8 @@ inline constexpr auto kFallbackInstallerUrl =
     Scramble("https://downloads.mivora-cdn.example/desktop/mivora/MivoraPlayer_Setup.exe");
 // The installer of the web engine the Windows player renders with, kept on the
 // publisher's storage host beside the player's own.
-inline constexpr auto kRuntimeInstallerUrl =
-    Scramble("https://downloads.mivora-cdn.example/desktop/webview2/MicrosoftEdgeWebview2Setup.exe");
+inline constexpr auto kRuntimeInstallerUrl = Scramble(
+    "https://downloads.mivora-cdn.example/desktop/webview2/MicrosoftEdgeWebview2Setup.exe");
 
 // --- Mivora domains ------------------------------------------------------------
 // The platform's own registered domains; the first is its primary domain.

@@ -9,7 +9,7 @@
 #include <string>
 
 extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE
-GetAvailableCoreWebView2BrowserVersionString(PCWSTR browserFolder, LPWSTR* version) {
+    GetAvailableCoreWebView2BrowserVersionString(PCWSTR browserFolder, LPWSTR* version) {
   if (!version) return E_POINTER;
   *version = nullptr;
   wchar_t answer[64] = {};
