@@ -18,8 +18,9 @@ Step 8: Registering URL protocol...
 Step 9: Parsing command line...
 Step 9: hasSchemeArgs=1"
 
-# The log lines of a run, without Wine's own.
-log_of() { grep -a '^Step\|^Web engine\|^Update' "$session/$1.out"; }
+# The log lines of a run, without Wine's own (standard error is in text
+# mode on Windows: lines end in CR LF).
+log_of() { tr -d '\r' <"$session/$1.out" | grep -a '^Step\|^Web engine\|^Update'; }
 
 case "${1:-}" in
 good-link)
@@ -49,6 +50,23 @@ server-reason)
   probe press "Tavrin - خطأ" OK || fail "cannot answer the box"
   wait_for_exit "$pid" 30
   [[ "$exit_code" == 1 ]] || fail "exit code $exit_code"
+  # The run registered the scheme for this user; the browser would start the
+  # registered command with the link in place of %1 (Wine does not read the
+  # user's classes through HKCR, so the command is run here as written).
+  classes='HKCU\Software\Classes\corvela'
+  command="$(wine reg query "$classes\shell\open\command" /ve 2>/dev/null | tr -d '\r' |
+    sed -n 's/^ *(Default) *REG_SZ *//p')"
+  exe_path="$(wine winepath -w "$install_dir/tavrin.exe" 2>/dev/null | tr -d '\r')"
+  [[ "$command" == "\"$exe_path\" \"%1\"" ]] || fail "registered command: $command"
+  wine reg query "$classes" /v "URL Protocol" 2>/dev/null | grep -q "URL Protocol" ||
+    fail "no URL Protocol value"
+  wine reg query "$classes\DefaultIcon" /ve 2>/dev/null | tr -d '\r' | grep -qF "$exe_path,1" ||
+    fail "icon: $(wine reg query "$classes\DefaultIcon" /ve 2>&1)"
+  start_logged again wine "$(wine winepath -u "$exe_path" 2>/dev/null | tr -d '\r')" \
+    "$(mint link-expired)"
+  window_texts "Tavrin - خطأ" 90 | grep -q "expired" || fail "the registered command shows no box"
+  probe press "Tavrin - خطأ" OK
+  wait_for_exit "$last_pid" 30
   ;;
 broken-link)
   copy_windows_player 131.0.2903.40

@@ -10,6 +10,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cwchar>
 #include <string>
 #include <vector>
 
@@ -25,11 +26,18 @@ std::string Utf8(const std::wstring& text) {
   return out;
 }
 
+// WM_GETTEXT, not GetWindowText: that one does not read the text of another
+// process's edit controls.
 std::wstring TextOf(HWND window) {
-  const int length = GetWindowTextLengthW(window);
+  DWORD_PTR length = 0;
+  if (!SendMessageTimeoutW(window, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 2000, &length)) {
+    return {};
+  }
   std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
-  GetWindowTextW(window, text.data(), length + 1);
-  text.resize(static_cast<std::size_t>(length));
+  DWORD_PTR copied = 0;
+  SendMessageTimeoutW(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()),
+                      SMTO_ABORTIFHUNG, 2000, &copied);
+  text.resize(static_cast<std::size_t>(copied));
   return text;
 }
 
@@ -77,25 +85,19 @@ std::vector<HWND> Controls(HWND window) {
   return controls;
 }
 
-std::wstring Wide(const char* text) {
-  const int size = MultiByteToWideChar(CP_UTF8, 0, text, -1, nullptr, 0);
-  std::wstring out(static_cast<std::size_t>(size), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text, -1, out.data(), size);
-  out.resize(static_cast<std::size_t>(size > 0 ? size - 1 : 0));
-  return out;
-}
-
 }  // namespace
 
-int main(int argc, char** argv) {
+// wmain: titles such as "Tavrin - خطأ" do not survive the ANSI code page.
+int wmain(int argc, wchar_t** argv) {
   if (argc != 4) {
     std::fputs("usage: window_probe wait|press|gone TITLE ARG\n", stderr);
     return 2;
   }
-  const std::string command = argv[1];
-  const std::wstring title = Wide(argv[2]);
-  if (command == "wait") {
-    HWND window = WaitFor(title, std::atof(argv[3]));
+  const std::wstring command = argv[1];
+  const std::wstring title = argv[2];
+  const double seconds = std::wcstod(argv[3], nullptr);
+  if (command == L"wait") {
+    HWND window = WaitFor(title, seconds);
     if (!window) return 1;
     std::printf("class: %s\n", Utf8(ClassOf(window)).c_str());
     for (HWND control : Controls(window)) {
@@ -104,10 +106,10 @@ int main(int argc, char** argv) {
     }
     return 0;
   }
-  if (command == "press") {
+  if (command == L"press") {
     HWND window = WaitFor(title, 10);
     if (!window) return 1;
-    const std::wstring button = Wide(argv[3]);
+    const std::wstring button = argv[3];
     for (HWND control : Controls(window)) {
       std::wstring text = TextOf(control);
       // A button's access key marker does not count.
@@ -120,8 +122,8 @@ int main(int argc, char** argv) {
     }
     return 1;
   }
-  if (command == "gone") {
-    for (int i = 0; i < std::atof(argv[3]) * 10; ++i) {
+  if (command == L"gone") {
+    for (int i = 0; i < seconds * 10; ++i) {
       if (!FindTitled(title)) return 0;
       Sleep(100);
     }
