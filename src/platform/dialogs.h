@@ -18,13 +18,15 @@ struct MessageBoxOptions {
   std::string text;
   // Right-aligned, right-to-left reading order (Arabic text).
   bool rightToLeft = false;
-  // The user can select and copy the text (a command to run, for example).
+  // The user can select and copy the text (a command to run, for example);
+  // where a box cannot select its text, Ctrl+C copying it serves.
   bool selectableText = false;
 };
 
 // Blocks until the user answers; closing the box counts as Cancel or No
-// (kOk for a box with only OK). Ctrl+C in the box copies its title, a line
-// feed and its text to the clipboard. May be called from any thread: the box
+// (kOk for a box with only OK). Ctrl+C in the box copies its title and its
+// text to the clipboard (where the system's boxes copy themselves, in their
+// own form, with the buttons' labels). May be called from any thread: the box
 // itself always runs on the main thread. Without a graphical session, or
 // when the main thread does not take the box up within 7 s, the title and
 // text go to standard error and the answer is kNone.

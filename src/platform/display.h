@@ -3,9 +3,10 @@
 
 namespace tavrin::platform {
 
-// Connects the toolkit to the display named by the environment. Never parses
-// the command line (the program takes no options). Later calls return the
-// first result.
+// Connects the toolkit to the display named by the environment, or, where
+// windows need no connection, checks that the program's windows can be seen
+// (not a service's hidden session). Never parses the command line (the
+// program takes no options). Later calls return the first result.
 bool OpenGraphicalSession();
 
 // The result of OpenGraphicalSession (false before it was called).

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/windows/code_dialog/code_dialog_controls.h"
+#include "platform/windows/command_line_windows.h"
 #include "platform/windows/text_conversion.h"
 #include "windows_desktop.h"
 
@@ -32,7 +33,7 @@ constexpr char kArabic[] =
 constexpr char kCode[] = "RVJSRElBR3x2MXx0cz0xNzAwMDAwMDAwfG1rPXx8cmVhc29uPXRlc3R8RU5E";
 
 // An install folder (its name needs quoting) holding the probe that ends
-// with the dialog, and the dialog helper when `withHelper`.
+// with the dialog, and the dialog helper when the test adds it.
 class DiagnosticInstall : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -55,6 +56,11 @@ class DiagnosticInstall : public ::testing::Test {
   }
 
   std::wstring Probe() const { return folder_ + L"\\tavrin.exe"; }
+  // The probe, ending with the dialog of a rejected link.
+  std::wstring ProbeCommand() const {
+    return platform::JoinCommandLine({Probe(), WideFromUtf8(kTitle), WideFromUtf8(kEnglish),
+                                      WideFromUtf8(kArabic), WideFromUtf8(kCode)});
+  }
   std::wstring Helper() const { return folder_ + L"\\tavrin-dialog.exe"; }
   void AddHelper() {
     ASSERT_TRUE(CopyFileW(WideFromUtf8(TAVRIN_DIALOG_HELPER).c_str(), Helper().c_str(), FALSE));
@@ -70,7 +76,7 @@ std::string ControlText(HWND dialog, int id) {
 TEST_F(DiagnosticInstall, HelperDialogOutlivesTheProgramAndCopiesTheCode) {
   AddHelper();
   test::EmptyTheClipboard();
-  test::StartedProgram program(L"\"" + Probe() + L"\" " + WideFromUtf8(kCode));
+  test::StartedProgram program(ProbeCommand());
   ASSERT_TRUE(program.Started());
   EXPECT_EQ(program.WaitForExit(30s), 0u);
   EXPECT_EQ(test::ClipboardText(), WideFromUtf8(kCode)) << "copied before the dialog starts";
@@ -132,7 +138,7 @@ TEST_F(DiagnosticInstall, HelperDialogOutlivesTheProgramAndCopiesTheCode) {
 
 TEST_F(DiagnosticInstall, WithoutTheHelperAMessageBoxSaysTheSame) {
   test::EmptyTheClipboard();
-  test::StartedProgram program(L"\"" + Probe() + L"\" " + WideFromUtf8(kCode));
+  test::StartedProgram program(ProbeCommand());
   ASSERT_TRUE(program.Started());
   const HWND box = test::WaitForWindow(program.Id(), L"#32770", WideFromUtf8(kTitle), 30s);
   ASSERT_NE(box, nullptr);

@@ -1,23 +1,15 @@
 #include <gtk/gtk.h>
 
-#include <chrono>
-#include <condition_variable>
-#include <cstdio>
-#include <memory>
-#include <mutex>
 #include <string>
 
 #include "platform/dialogs.h"
-#include "platform/display.h"
 #include "platform/linux/gobject_ptr.h"
 #include "platform/main_loop.h"
-#include "platform/stop_signals.h"
+#include "platform/message_box_parts.h"
 
 namespace tavrin::platform {
 
 namespace {
-
-constexpr std::chrono::milliseconds kMainThreadPickUp{7000};
 
 GtkMessageType MessageTypeOf(MessageIcon icon) {
   switch (icon) {
@@ -70,15 +62,7 @@ MessageAnswer AnswerOf(gint response, MessageButtons buttons) {
       break;
   }
   // Closed without a button, as Escape or the close button would.
-  switch (buttons) {
-    case MessageButtons::kOk:
-      return MessageAnswer::kOk;
-    case MessageButtons::kOkCancel:
-      return MessageAnswer::kCancel;
-    case MessageButtons::kYesNo:
-      return MessageAnswer::kNo;
-  }
-  return MessageAnswer::kNone;
+  return ClosedAnswer(buttons);
 }
 
 // Ctrl+C copies the box's title and text, so a learner can hand an error
@@ -93,9 +77,9 @@ gboolean CopyOnControlC(GtkWidget*, GdkEventKey* event, gpointer data) {
   return TRUE;
 }
 
-MessageAnswer ShowOnMainThread(const MessageBoxOptions& options) {
-  // The program is ending: nobody is left to answer.
-  if (StopRequested()) return AnswerOf(GTK_RESPONSE_DELETE_EVENT, options.buttons);
+}  // namespace
+
+MessageAnswer ShowMessageBoxHere(const MessageBoxOptions& options) {
   GtkButtonsType buttons = GTK_BUTTONS_OK;
   gint default_response = GTK_RESPONSE_OK;
   if (options.buttons == MessageButtons::kOkCancel) buttons = GTK_BUTTONS_OK_CANCEL;
@@ -129,76 +113,6 @@ MessageAnswer ShowOnMainThread(const MessageBoxOptions& options) {
   gtk_widget_destroy(dialog);
   DrainPendingEvents();
   return AnswerOf(response, options.buttons);
-}
-
-MessageAnswer ShowOnConsole(const MessageBoxOptions& options) {
-  std::fprintf(stderr, "%s\n%s\n", options.title.c_str(), options.text.c_str());
-  std::fflush(stderr);
-  return MessageAnswer::kNone;
-}
-
-// A box asked for by another thread: the main thread must take it up within
-// the pick-up time; after that the box may stay open as long as the user
-// needs.
-struct QueuedBox {
-  MessageBoxOptions options;
-  std::mutex lock;
-  std::condition_variable changed;
-  bool started = false;
-  bool abandoned = false;
-  bool finished = false;
-  MessageAnswer answer = MessageAnswer::kNone;
-};
-
-gboolean RunQueuedBox(gpointer data) {
-  auto& box = *static_cast<std::shared_ptr<QueuedBox>*>(data);
-  {
-    std::lock_guard guard(box->lock);
-    if (box->abandoned) return G_SOURCE_REMOVE;
-    box->started = true;
-  }
-  box->changed.notify_all();
-  MessageAnswer answer = MessageAnswer::kNone;
-  try {
-    answer = ShowOnMainThread(box->options);
-  } catch (...) {
-  }
-  {
-    std::lock_guard guard(box->lock);
-    box->answer = answer;
-    box->finished = true;
-  }
-  box->changed.notify_all();
-  return G_SOURCE_REMOVE;
-}
-
-void ReleaseQueuedBox(gpointer data) {
-  delete static_cast<std::shared_ptr<QueuedBox>*>(data);
-}
-
-}  // namespace
-
-MessageAnswer ShowMessageBox(const MessageBoxOptions& options) {
-  if (!HasGraphicalSession()) return ShowOnConsole(options);
-  if (OnMainThread()) return ShowOnMainThread(options);
-
-  auto box = std::make_shared<QueuedBox>();
-  box->options = options;
-  GSource* source = g_idle_source_new();
-  g_source_set_priority(source, G_PRIORITY_HIGH);
-  g_source_set_callback(source, RunQueuedBox, new std::shared_ptr<QueuedBox>(box),
-                        ReleaseQueuedBox);
-  g_source_attach(source, nullptr);
-  g_source_unref(source);
-
-  std::unique_lock guard(box->lock);
-  if (!box->changed.wait_for(guard, kMainThreadPickUp, [&] { return box->started; })) {
-    box->abandoned = true;
-    guard.unlock();
-    return ShowOnConsole(options);
-  }
-  box->changed.wait(guard, [&] { return box->finished; });
-  return box->answer;
 }
 
 void DismissDialogs() {

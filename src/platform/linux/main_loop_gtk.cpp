@@ -2,14 +2,12 @@
 #include <gtk/gtk.h>
 
 #include <atomic>
-#include <condition_variable>
-#include <memory>
-#include <mutex>
 #include <thread>
+#include <utility>
 
 #include "platform/linux/stop_request_fd.h"
 #include "platform/main_loop.h"
-#include "platform/stop_signals.h"
+#include "platform/main_thread_queue.h"
 
 namespace tavrin::platform {
 
@@ -19,37 +17,17 @@ std::atomic<std::thread::id> g_main_thread{};
 std::atomic<bool> g_quit_requested{false};
 std::atomic<int> g_exit_code{0};
 
-// Shared between the waiting thread and the queued call, which may outlive
-// the wait.
-struct PendingCall {
-  std::function<void()> fn;
-  std::mutex lock;
-  std::condition_variable finished_signal;
-  bool abandoned = false;
-  bool finished = false;
-};
-
-gboolean RunPendingCall(gpointer data) {
-  auto& call = *static_cast<std::shared_ptr<PendingCall>*>(data);
-  {
-    std::lock_guard guard(call->lock);
-    if (call->abandoned) return G_SOURCE_REMOVE;
-  }
+gboolean RunQueued(gpointer data) {
   try {
-    call->fn();
+    (*static_cast<std::function<void()>*>(data))();
   } catch (...) {
     // Nothing may unwind into the toolkit's dispatch.
   }
-  {
-    std::lock_guard guard(call->lock);
-    call->finished = true;
-  }
-  call->finished_signal.notify_all();
   return G_SOURCE_REMOVE;
 }
 
-void ReleasePendingCall(gpointer data) {
-  delete static_cast<std::shared_ptr<PendingCall>*>(data);
+void ReleaseQueued(gpointer data) {
+  delete static_cast<std::function<void()>*>(data);
 }
 
 }  // namespace
@@ -99,25 +77,15 @@ void OnStopRequest(std::function<void()> fn) {
       [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
 }
 
-bool RunOnMainThreadAndWait(std::function<void()> fn, std::chrono::milliseconds timeout) {
-  if (OnMainThread()) {
-    fn();
-    return true;
-  }
-  auto call = std::make_shared<PendingCall>();
-  call->fn = std::move(fn);
+bool PostToMainThread(std::function<void()> fn) {
   // An explicit source, never g_main_context_invoke: that would run `fn`
   // right here when the main thread is not inside the loop at this moment.
   GSource* source = g_idle_source_new();
   g_source_set_priority(source, G_PRIORITY_HIGH);
-  g_source_set_callback(source, RunPendingCall, new std::shared_ptr<PendingCall>(call),
-                        ReleasePendingCall);
+  g_source_set_callback(source, RunQueued, new std::function<void()>(std::move(fn)), ReleaseQueued);
   g_source_attach(source, nullptr);
   g_source_unref(source);
-  std::unique_lock guard(call->lock);
-  if (call->finished_signal.wait_for(guard, timeout, [&] { return call->finished; })) return true;
-  call->abandoned = true;
-  return false;
+  return true;
 }
 
 }  // namespace tavrin::platform

@@ -1,24 +1,16 @@
 #include <windows.h>
 
-#include <chrono>
-#include <condition_variable>
-#include <cstdio>
-#include <memory>
-#include <mutex>
 #include <string>
+#include <string_view>
 
 #include "platform/dialogs.h"
-#include "platform/display.h"
-#include "platform/main_loop.h"
-#include "platform/stop_signals.h"
-#include "platform/windows/main_thread_queue.h"
+#include "platform/message_box_parts.h"
 #include "platform/windows/text_conversion.h"
 
 namespace tavrin::platform {
 
 namespace {
 
-constexpr std::chrono::milliseconds kMainThreadPickUp{7000};
 // The system's class of dialog boxes, message boxes among them.
 constexpr wchar_t kDialogClass[] = L"#32770";
 
@@ -48,19 +40,6 @@ UINT ButtonsFlag(MessageButtons buttons) {
   return MB_OK;
 }
 
-// Closed without a button, as Escape or the close button would.
-MessageAnswer ClosedAnswer(MessageButtons buttons) {
-  switch (buttons) {
-    case MessageButtons::kOk:
-      return MessageAnswer::kOk;
-    case MessageButtons::kOkCancel:
-      return MessageAnswer::kCancel;
-    case MessageButtons::kYesNo:
-      return MessageAnswer::kNo;
-  }
-  return MessageAnswer::kNone;
-}
-
 MessageAnswer AnswerOf(int result, MessageButtons buttons) {
   switch (result) {
     case IDOK:
@@ -73,56 +52,6 @@ MessageAnswer AnswerOf(int result, MessageButtons buttons) {
       // IDCANCEL: Escape, the close button, or the box dismissed.
       return ClosedAnswer(buttons);
   }
-}
-
-// The text cannot be made selectable in a message box; Ctrl+C copies the
-// whole box (title, text and buttons), which serves the same end.
-MessageAnswer ShowOnMainThread(const MessageBoxOptions& options) {
-  // The program is ending: nobody is left to answer.
-  if (StopRequested()) return ClosedAnswer(options.buttons);
-  UINT flags =
-      MB_SETFOREGROUND | MB_TOPMOST | IconFlag(options.icon) | ButtonsFlag(options.buttons);
-  if (options.rightToLeft) flags |= MB_RIGHT | MB_RTLREADING;
-  const std::wstring text = WideFromUtf8(options.text);
-  const std::wstring title = WideFromUtf8(options.title);
-  // No owner: the box holds no window of the program back.
-  const int result = MessageBoxW(nullptr, text.c_str(), title.c_str(), flags);
-  return AnswerOf(result, options.buttons);
-}
-
-MessageAnswer ShowOnConsole(const MessageBoxOptions& options) {
-  std::fprintf(stderr, "%s\n%s\n", options.title.c_str(), options.text.c_str());
-  std::fflush(stderr);
-  return MessageAnswer::kNone;
-}
-
-// A box asked for by another thread: the main thread must take it up within
-// the pick-up time; after that the box may stay open as long as the user
-// needs.
-struct QueuedBox {
-  MessageBoxOptions options;
-  std::mutex lock;
-  std::condition_variable changed;
-  bool started = false;
-  bool abandoned = false;
-  bool finished = false;
-  MessageAnswer answer = MessageAnswer::kNone;
-};
-
-void RunQueuedBox(const std::shared_ptr<QueuedBox>& box) {
-  {
-    std::lock_guard guard(box->lock);
-    if (box->abandoned) return;
-    box->started = true;
-  }
-  box->changed.notify_all();
-  const MessageAnswer answer = ShowOnMainThread(box->options);
-  {
-    std::lock_guard guard(box->lock);
-    box->answer = answer;
-    box->finished = true;
-  }
-  box->changed.notify_all();
 }
 
 BOOL CALLBACK DismissIfDialog(HWND window, LPARAM) {
@@ -139,22 +68,17 @@ BOOL CALLBACK DismissIfDialog(HWND window, LPARAM) {
 
 }  // namespace
 
-MessageAnswer ShowMessageBox(const MessageBoxOptions& options) {
-  if (!HasGraphicalSession()) return ShowOnConsole(options);
-  if (StopRequested()) return ClosedAnswer(options.buttons);
-  if (OnMainThread()) return ShowOnMainThread(options);
-
-  auto box = std::make_shared<QueuedBox>();
-  box->options = options;
-  if (!PostToMainThread([box] { RunQueuedBox(box); })) return ShowOnConsole(options);
-  std::unique_lock guard(box->lock);
-  if (!box->changed.wait_for(guard, kMainThreadPickUp, [&] { return box->started; })) {
-    box->abandoned = true;
-    guard.unlock();
-    return ShowOnConsole(options);
-  }
-  box->changed.wait(guard, [&] { return box->finished; });
-  return box->answer;
+// The text cannot be made selectable in a message box; Ctrl+C copies the
+// whole box (title, text and buttons), which serves the same end.
+MessageAnswer ShowMessageBoxHere(const MessageBoxOptions& options) {
+  UINT flags =
+      MB_SETFOREGROUND | MB_TOPMOST | IconFlag(options.icon) | ButtonsFlag(options.buttons);
+  if (options.rightToLeft) flags |= MB_RIGHT | MB_RTLREADING;
+  const std::wstring text = WideFromUtf8(options.text);
+  const std::wstring title = WideFromUtf8(options.title);
+  // No owner: the box holds no window of the program back.
+  const int result = MessageBoxW(nullptr, text.c_str(), title.c_str(), flags);
+  return AnswerOf(result, options.buttons);
 }
 
 void DismissDialogs() {

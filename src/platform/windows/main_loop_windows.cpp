@@ -6,15 +6,12 @@
 #include <windows.h>
 
 #include <atomic>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <utility>
 #include <vector>
 
 #include "platform/main_loop.h"
-#include "platform/stop_signals.h"
-#include "platform/windows/main_thread_queue.h"
+#include "platform/main_thread_queue.h"
 #include "platform/windows/stop_request_windows.h"
 
 namespace tavrin::platform {
@@ -123,16 +120,6 @@ HWND CreateMainLoopWindow() {
   return window;
 }
 
-// Shared between the waiting thread and the queued call, which may outlive
-// the wait.
-struct PendingCall {
-  std::function<void()> fn;
-  std::mutex lock;
-  std::condition_variable finishedSignal;
-  bool abandoned = false;
-  bool finished = false;
-};
-
 }  // namespace
 
 bool PostToMainThread(std::function<void()> fn) {
@@ -196,32 +183,6 @@ void OnStopRequest(std::function<void()> fn) {
   if (window == nullptr || !OnMainThread()) return;
   if (WindowState* state = StateOf(window)) state->stopHandlers.push_back(std::move(fn));
   WakeOnStopRequest(window, kStopRequested);
-}
-
-bool RunOnMainThreadAndWait(std::function<void()> fn, std::chrono::milliseconds timeout) {
-  if (OnMainThread()) {
-    fn();
-    return true;
-  }
-  auto call = std::make_shared<PendingCall>();
-  call->fn = std::move(fn);
-  const bool queued = PostToMainThread([call] {
-    {
-      std::lock_guard guard(call->lock);
-      if (call->abandoned) return;
-    }
-    RunGuarded(call->fn);
-    {
-      std::lock_guard guard(call->lock);
-      call->finished = true;
-    }
-    call->finishedSignal.notify_all();
-  });
-  if (!queued) return false;
-  std::unique_lock guard(call->lock);
-  if (call->finishedSignal.wait_for(guard, timeout, [&] { return call->finished; })) return true;
-  call->abandoned = true;
-  return false;
 }
 
 }  // namespace tavrin::platform
