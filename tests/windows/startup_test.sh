@@ -2,7 +2,8 @@
 # Runs inside tools/sandbox/run-in-sandbox.sh, on a display of its own, under
 # tools/sandbox/wine-in-sandbox.sh --host: tavrin.exe under Wine against the
 # local Mivora server, one start-up path per case.
-#   startup_test.sh good-link|server-reason|broken-link|no-runtime|already-running|old-windows
+#   startup_test.sh good-link|server-reason|broken-link|no-runtime|no-runtime-install|
+#                   already-running|old-windows
 source "$(dirname "$0")/windows_test_lib.sh"
 
 start_private_home
@@ -94,6 +95,25 @@ no-runtime)
   grep -q "^Web engine check: WebView2Loader.dll cannot be loaded" "$session/player.out" ||
     fail "log: $(cat "$session/player.out")"
   ! grep -q "^Step 7" "$session/player.out" || fail "went on without a runtime"
+  ;;
+no-runtime-install)
+  # Yes: the installer's download from the publisher's storage host fails
+  # (the local platform has none), which the learner is told; nothing is run.
+  copy_windows_player
+  start_logged player wine "$install_dir/tavrin.exe" "$(mint lesson-pdf)"
+  pid=$last_pid
+  window_texts "Mivora — Component Required" 60 >/dev/null
+  probe press "Mivora — Component Required" Yes || fail "cannot answer Yes"
+  texts="$(window_texts "Installing..." 30)"
+  grep -q "^WebView2 Runtime is being downloaded and installed\.$" <<<"$texts" || fail "box: $texts"
+  probe press "Installing..." OK || fail "cannot answer the box"
+  texts="$(window_texts "Download Error" 60)"
+  grep -q "^Failed to download WebView2 Runtime\.$" <<<"$texts" || fail "box: $texts"
+  probe press "Download Error" OK
+  wait_for_exit "$pid" 30
+  [[ "$exit_code" == 1 ]] || fail "exit code $exit_code"
+  jq -e -s 'any(.[]; .path == "/desktop/webview2/MicrosoftEdgeWebview2Setup.exe")' \
+    "$TAVRIN_MIVORA_LOG" >/dev/null || fail "platform log: $(cat "$TAVRIN_MIVORA_LOG")"
   ;;
 already-running)
   copy_windows_player 131.0.2903.40
