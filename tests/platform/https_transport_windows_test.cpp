@@ -15,6 +15,7 @@
 #include "common/mivora_constants.h"
 #include "platform/https_transport.h"
 #include "platform/request_url.h"
+#include "platform/windows/stop_request_windows.h"
 #include "sandbox_servers.h"
 
 namespace tavrin::platform {
@@ -376,6 +377,17 @@ TEST_F(HttpsTransport, AnswersBeyondTheCapOrCutShortFail) {
       EXPECT_TRUE(result.body.starts_with("%PDF"));
     }
   }
+}
+
+// Last in this file: a stop request is the whole process's, once.
+TEST_F(HttpsTransport, NothingGoesOutOnceTheProgramIsEnding) {
+  HttpsSession session("tavrin-test", {}, kCap);
+  ASSERT_EQ(session.Perform(Request(std::string(kMivora) + "/")).outcome, Outcome::kOk);
+  ASSERT_TRUE(RecordStopRequest(StopRequest::kWindowClose));
+  const TransportResult result = session.Perform(Request(std::string(kMivora) + "/"));
+  EXPECT_EQ(result.outcome, Outcome::kSendFailed);
+  EXPECT_EQ(result.transport_text, "the program is ending");
+  EXPECT_FALSE(result.connected);
 }
 
 }  // namespace

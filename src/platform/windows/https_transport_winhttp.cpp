@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "platform/https_transport.h"
+#include "platform/stop_signals.h"
 #include "platform/windows/certificate_chain_pins.h"
 #include "platform/windows/parsed_url_windows.h"
 #include "platform/windows/text_conversion.h"
@@ -255,6 +256,13 @@ TransportResult HttpsSession::Perform(const TransportRequest& request) {
   const Impl& s = *impl_;
   const std::shared_ptr<const ParsedUrlHandle>& url = request.url.handle();
   if (!s.session || !url) return result;
+  // The program is ending: nothing new goes out to hold it until a time-out.
+  if (StopRequested()) {
+    result.outcome = Outcome::kSendFailed;
+    result.transport_code = ERROR_WINHTTP_OPERATION_CANCELLED;
+    result.transport_text = "the program is ending";
+    return result;
+  }
 
   const UniqueInternet connection(WinHttpConnect(s.session.get(), url->host.c_str(), url->port, 0));
   if (!connection) return Failed(result, Outcome::kSetupFailed, GetLastError());
