@@ -33,6 +33,7 @@ const LoopMessages& Messages() {
   static const LoopMessages messages;
   return messages;
 }
+
 // A loop that keeps finding work must not hold start-up for ever.
 constexpr int kDrainLimit = 10000;
 
