@@ -19,9 +19,21 @@ namespace tavrin::platform {
 namespace {
 
 constexpr wchar_t kWindowClass[] = L"TavrinMainLoop";
-constexpr UINT kRunQueued = WM_APP + 1;
-constexpr UINT kStopRequested = WM_APP + 2;
-constexpr UINT kQuitRequested = WM_APP + 3;
+
+// The window's own messages. Registered, not in the WM_APP range: a
+// top-level window also gets what other programs broadcast, and a queued
+// call's message carries a pointer.
+struct LoopMessages {
+  UINT runQueued = RegisterWindowMessageW(L"TavrinMainLoop.RunQueued");
+  UINT stopRequested = RegisterWindowMessageW(L"TavrinMainLoop.StopRequested");
+  UINT quitRequested = RegisterWindowMessageW(L"TavrinMainLoop.QuitRequested");
+};
+
+const LoopMessages& Messages() {
+  static const LoopMessages messages;
+  return messages;
+}
+
 // A loop that keeps finding work must not hold start-up for ever.
 constexpr int kDrainLimit = 10000;
 
@@ -61,28 +73,29 @@ void PostQuitWhileLooping() {
 }
 
 LRESULT CALLBACK MainLoopWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  const LoopMessages& own = Messages();
+  if (message == own.runQueued) {
+    const std::unique_ptr<std::function<void()>> fn(
+        reinterpret_cast<std::function<void()>*>(lParam));
+    RunGuarded(*fn);
+    return 0;
+  }
+  if (message == own.stopRequested) {
+    RunStopHandlers(window);
+    return 0;
+  }
+  if (message == own.quitRequested) {
+    PostQuitWhileLooping();
+    return 0;
+  }
   switch (message) {
-    case WM_NCCREATE: {
-      const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
-      SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-      break;
-    }
-    case WM_NCDESTROY:
+    case WM_NCDESTROY: {
       delete StateOf(window);
       SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+      HWND expected = window;
+      g_window.compare_exchange_strong(expected, nullptr);
       break;
-    case kRunQueued: {
-      const std::unique_ptr<std::function<void()>> fn(
-          reinterpret_cast<std::function<void()>*>(lParam));
-      RunGuarded(*fn);
-      return 0;
     }
-    case kStopRequested:
-      RunStopHandlers(window);
-      return 0;
-    case kQuitRequested:
-      PostQuitWhileLooping();
-      return 0;
     case WM_CLOSE:
       // taskkill without /F: a request to end, never a reason to lose this
       // window.
@@ -112,11 +125,13 @@ HWND CreateMainLoopWindow() {
   window_class.hInstance = module;
   window_class.lpszClassName = kWindowClass;
   RegisterClassExW(&window_class);
-  auto state = std::make_unique<WindowState>();
   // Never shown; a tool window gets no taskbar button should anything show it.
   const HWND window = CreateWindowExW(WS_EX_TOOLWINDOW, kWindowClass, L"", WS_POPUP, 0, 0, 0, 0,
-                                      nullptr, nullptr, module, state.get());
-  if (window != nullptr) static_cast<void>(state.release());
+                                      nullptr, nullptr, module, nullptr);
+  // The window owns its state from here on (WM_NCDESTROY).
+  if (window != nullptr) {
+    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(new WindowState));
+  }
   return window;
 }
 
@@ -126,7 +141,9 @@ bool PostToMainThread(std::function<void()> fn) {
   const HWND window = g_window.load();
   if (window == nullptr) return false;
   auto queued = std::make_unique<std::function<void()>>(std::move(fn));
-  if (!PostMessageW(window, kRunQueued, 0, reinterpret_cast<LPARAM>(queued.get()))) return false;
+  if (!PostMessageW(window, Messages().runQueued, 0, reinterpret_cast<LPARAM>(queued.get()))) {
+    return false;
+  }
   static_cast<void>(queued.release());  // the window's now
   return true;
 }
@@ -174,7 +191,7 @@ void QuitMainLoop(int exitCode) {
   if (OnMainThread()) {
     PostQuitWhileLooping();
   } else if (const HWND window = g_window.load()) {
-    PostMessageW(window, kQuitRequested, 0, 0);
+    PostMessageW(window, Messages().quitRequested, 0, 0);
   }
 }
 
@@ -182,7 +199,7 @@ void OnStopRequest(std::function<void()> fn) {
   const HWND window = g_window.load();
   if (window == nullptr || !OnMainThread()) return;
   if (WindowState* state = StateOf(window)) state->stopHandlers.push_back(std::move(fn));
-  WakeOnStopRequest(window, kStopRequested);
+  WakeOnStopRequest(window, Messages().stopRequested);
 }
 
 }  // namespace tavrin::platform
