@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/windows/pixel_surface.h"
 #include "platform/windows/win32_handles.h"
 
 namespace tavrin::platform::win32_test {
@@ -63,25 +64,15 @@ inline ScreenPixels CaptureScreen(const RECT& area) {
   ScreenPixels shot;
   shot.width = area.right - area.left;
   shot.height = area.bottom - area.top;
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof(info.bmiHeader);
-  info.bmiHeader.biWidth = shot.width;
-  info.bmiHeader.biHeight = -shot.height;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
-  void* bits = nullptr;
-  const UniqueScreenDc screen(GetDC(nullptr));
-  const UniqueMemoryDc dc(CreateCompatibleDC(screen.get()));
-  const UniqueBitmap bitmap(
-      CreateDIBSection(screen.get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
-  if (!dc || !bitmap || bits == nullptr) return shot;
+  const PixelSurface surface = MakePixelSurface(shot.width, shot.height);
+  if (!surface) return shot;
   {
-    const ScopedSelection selected(dc.get(), bitmap.get());
-    BitBlt(dc.get(), 0, 0, shot.width, shot.height, screen.get(), area.left, area.top, SRCCOPY);
+    const ScopedSelection selected(surface.dc.get(), surface.bitmap.get());
+    BitBlt(surface.dc.get(), 0, 0, shot.width, shot.height, surface.screen.get(), area.left,
+           area.top, SRCCOPY);
     GdiFlush();
   }
-  const auto* first = static_cast<const std::uint32_t*>(bits);
+  const std::uint32_t* first = surface.pixels;
   shot.pixels.assign(first, first + static_cast<std::size_t>(shot.width) * shot.height);
   for (std::uint32_t& pixel : shot.pixels) pixel &= 0x00FFFFFF;
   return shot;

@@ -10,7 +10,6 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
 #include <thread>
 
 namespace tavrin::testing {
@@ -85,17 +84,6 @@ ScopedMivoraServer::~ScopedMivoraServer() {
     waitpid(pid_, nullptr, 0);
   }
   unlink(log_path_.c_str());
-}
-
-std::vector<nlohmann::json> ReadRequestLog(const std::string& path) {
-  std::vector<nlohmann::json> lines;
-  std::ifstream in(path);
-  std::string line;
-  while (std::getline(in, line)) {
-    nlohmann::json entry = nlohmann::json::parse(line, nullptr, false);
-    if (!entry.is_discarded()) lines.push_back(std::move(entry));
-  }
-  return lines;
 }
 
 }  // namespace tavrin::testing

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "request_log.h"
+
 namespace tavrin::testing {
 
 // A mivora-server serving on 127.0.0.1:<port> for the life of the object.
@@ -27,8 +29,6 @@ class ScopedMivoraServer {
   std::string log_path_;
 };
 
-// Every request a platform logged so far (one JSON object per line).
-std::vector<nlohmann::json> ReadRequestLog(const std::string& path);
 // The log of the sandbox's own mivora-server on port 443.
 std::string SandboxLogPath();
 

@@ -1,7 +1,6 @@
 #include "sandbox_servers.h"
 
 #include <cstdlib>
-#include <fstream>
 
 namespace tavrin::testing {
 
@@ -29,17 +28,6 @@ std::string ServerLogPath(std::string_view name) {
 
 std::string FixturesDir() {
   return HostPath(TAVRIN_FIXTURES_DIR);
-}
-
-std::vector<nlohmann::json> ReadRequestLog(const std::string& path) {
-  std::vector<nlohmann::json> lines;
-  std::ifstream in(path);
-  std::string line;
-  while (std::getline(in, line)) {
-    nlohmann::json entry = nlohmann::json::parse(line, nullptr, false);
-    if (!entry.is_discarded()) lines.push_back(std::move(entry));
-  }
-  return lines;
 }
 
 }  // namespace tavrin::testing

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "request_log.h"
+
 namespace tavrin::testing {
 
 // The request log of the sandbox's server on port 443, and of the extra
@@ -19,9 +21,6 @@ std::string SandboxLogPath();
 std::string ServerLogPath(std::string_view name);
 
 std::string FixturesDir();
-
-// Every request a server logged so far (one JSON object per line).
-std::vector<nlohmann::json> ReadRequestLog(const std::string& path);
 
 // The requests a server logs from the moment the watch is made.
 class RequestWatch {

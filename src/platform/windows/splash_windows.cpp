@@ -4,6 +4,7 @@
 
 #include "platform/splash.h"
 #include "platform/windows/gdiplus_images.h"
+#include "platform/windows/pixel_surface.h"
 #include "platform/windows/win32_handles.h"
 
 namespace tavrin::platform {
@@ -72,19 +73,8 @@ UniqueGdiplusBitmap ScaledImage(Gdiplus::GpBitmap* image, UINT width, UINT heigh
 // Copies the image into the layered window, premultiplied as the window
 // wants its pixels. False when the window could not take them.
 bool ShowImageIn(HWND window, Gdiplus::GpBitmap* image, SplashSize size, POINT position) {
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof(info.bmiHeader);
-  info.bmiHeader.biWidth = size.width;
-  info.bmiHeader.biHeight = -size.height;  // top-down
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
-  void* bits = nullptr;
-  const UniqueScreenDc screen(GetDC(nullptr));
-  const UniqueMemoryDc dc(CreateCompatibleDC(screen.get()));
-  const UniqueBitmap bitmap(
-      CreateDIBSection(screen.get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
-  if (!screen || !dc || !bitmap || bits == nullptr) return false;
+  const PixelSurface surface = MakePixelSurface(size.width, size.height);
+  if (!surface) return false;
 
   const Gdiplus::GpRect whole{0, 0, size.width, size.height};
   Gdiplus::BitmapData locked{};
@@ -92,7 +82,7 @@ bool ShowImageIn(HWND window, Gdiplus::GpBitmap* image, SplashSize size, POINT p
                                               PixelFormat32bppARGB, &locked) != Gdiplus::Ok) {
     return false;
   }
-  auto* target = static_cast<std::uint32_t*>(bits);
+  std::uint32_t* target = surface.pixels;
   for (int y = 0; y < size.height; ++y) {
     const auto* row =
         reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(locked.Scan0) +
@@ -109,12 +99,12 @@ bool ShowImageIn(HWND window, Gdiplus::GpBitmap* image, SplashSize size, POINT p
   }
   Gdiplus::DllExports::GdipBitmapUnlockBits(image, &locked);
 
-  const ScopedSelection selected(dc.get(), bitmap.get());
+  const ScopedSelection selected(surface.dc.get(), surface.bitmap.get());
   SIZE extent{size.width, size.height};
   POINT origin{0, 0};
   BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-  return UpdateLayeredWindow(window, screen.get(), &position, &extent, dc.get(), &origin, 0, &blend,
-                             ULW_ALPHA) != 0;
+  return UpdateLayeredWindow(window, surface.screen.get(), &position, &extent, surface.dc.get(),
+                             &origin, 0, &blend, ULW_ALPHA) != 0;
 }
 
 }  // namespace

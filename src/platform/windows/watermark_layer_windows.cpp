@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <numbers>
 
+#include "platform/windows/pixel_surface.h"
 #include "platform/windows/win32_handles.h"
 
 namespace tavrin::platform {
@@ -153,27 +154,16 @@ void WatermarkLayer::Follow() {
 void WatermarkLayer::Render(const RECT& area) {
   const int width = area.right - area.left;
   const int height = area.bottom - area.top;
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof(info.bmiHeader);
-  info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = -height;  // top-down
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
-  void* bits = nullptr;
-  const UniqueScreenDc screen(GetDC(nullptr));
-  const UniqueMemoryDc dc(CreateCompatibleDC(screen.get()));
-  const UniqueBitmap bitmap(
-      CreateDIBSection(screen.get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+  const PixelSurface surface = MakePixelSurface(width, height);
   drawn_ = false;
-  if (!screen || !dc || !bitmap || bits == nullptr) return;
+  if (!surface) return;
 
-  const ScopedSelection selected(dc.get(), bitmap.get());
-  DrawCoverage(dc.get(), width, height, text_);
+  const ScopedSelection selected(surface.dc.get(), surface.bitmap.get());
+  DrawCoverage(surface.dc.get(), width, height, text_);
   GdiFlush();
   // Red at the coverage times the opacity, premultiplied: the glyphs are laid
   // on as a whole, so overlapping ones do not darken.
-  auto* pixels = static_cast<std::uint32_t*>(bits);
+  std::uint32_t* pixels = surface.pixels;
   const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
   for (std::size_t i = 0; i < count; ++i) {
     const std::uint32_t pixel = pixels[i];
@@ -186,8 +176,8 @@ void WatermarkLayer::Render(const RECT& area) {
   SIZE size{width, height};
   POINT origin{0, 0};
   BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-  drawn_ = UpdateLayeredWindow(window_, screen.get(), &position, &size, dc.get(), &origin, 0,
-                               &blend, ULW_ALPHA) != 0;
+  drawn_ = UpdateLayeredWindow(window_, surface.screen.get(), &position, &size, surface.dc.get(),
+                               &origin, 0, &blend, ULW_ALPHA) != 0;
   rendered_ = size;
 }
 
