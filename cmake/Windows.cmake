@@ -43,3 +43,27 @@ if(TAVRIN_BUILD_TESTS)
   set(TAVRIN_DIAG_DECODE ${PROJECT_SOURCE_DIR}/build/default/tools/diag_decode/tavrin-diag-decode
       CACHE FILEPATH "The Linux tavrin-diag-decode that reads the codes the Windows tests meet")
 endif()
+
+# Microsoft's WebView2 SDK, restored from NuGet into the build tree by ./dev
+# (tools/webview2_sdk/webview2_sdk.csproj names the one version used): the
+# web host's interfaces (WebView2.h) and the x64 loader shipped beside the
+# program. The SDK header asks for EventToken.h, which mingw-w64 spells in
+# lower case: a folder of the build tree bridges the name.
+file(STRINGS ${PROJECT_SOURCE_DIR}/tools/webview2_sdk/webview2_sdk.csproj tavrin_webview2_line
+     REGEX "<WebView2SdkVersion>")
+string(REGEX REPLACE ".*<WebView2SdkVersion>([^<]+)<.*" "\\1" TAVRIN_WEBVIEW2_SDK_VERSION
+       "${tavrin_webview2_line}")
+set(TAVRIN_WEBVIEW2_SDK
+    ${PROJECT_SOURCE_DIR}/build/webview2-sdk/microsoft.web.webview2/${TAVRIN_WEBVIEW2_SDK_VERSION}/build/native
+    CACHE PATH "The native part of the restored WebView2 SDK package")
+if(NOT EXISTS ${TAVRIN_WEBVIEW2_SDK}/include/WebView2.h)
+  message(FATAL_ERROR "The WebView2 SDK ${TAVRIN_WEBVIEW2_SDK_VERSION} is not in "
+    "${TAVRIN_WEBVIEW2_SDK}: restore it with ./dev windows (dotnet restore "
+    "tools/webview2_sdk/webview2_sdk.csproj --packages build/webview2-sdk).")
+endif()
+set(tavrin_webview2_bridge ${CMAKE_BINARY_DIR}/third-party/webview2-bridge)
+file(WRITE ${tavrin_webview2_bridge}/EventToken.h "#include <eventtoken.h>\n")
+add_library(webview2_sdk INTERFACE IMPORTED)
+set_target_properties(webview2_sdk PROPERTIES
+  INTERFACE_INCLUDE_DIRECTORIES "${TAVRIN_WEBVIEW2_SDK}/include;${tavrin_webview2_bridge}")
+set(TAVRIN_WEBVIEW2_LOADER ${TAVRIN_WEBVIEW2_SDK}/x64/WebView2Loader.dll)

@@ -9,6 +9,7 @@
 #include "platform/dialogs.h"
 #include "platform/install_parts.h"
 #include "platform/main_loop.h"
+#include "player/request_policy.h"
 
 namespace tavrin {
 
@@ -25,7 +26,8 @@ std::atomic<AppWindows*> g_with_main_window{nullptr};
 
 AppWindows::Parts AppWindows::SystemParts() {
   return {platform::TopLevelWindow::Create, [] {
-            return platform::WebView::CreateWebViewHost(platform::InstalledWebExtensionFolder());
+            return platform::WebView::CreateWebViewHost(platform::InstalledWebExtensionFolder(),
+                                                      MakePageRequestPolicy);
           }};
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "common/result.h"
+#include "platform/page_requests.h"
 #include "platform/printers.h"
 #include "platform/web_view_types.h"
 
@@ -193,9 +194,12 @@ class WebViewHost {
 };
 
 // The host on this system's web engine. Every request of its pages is
-// policed by the program's extension of the engine in webExtensionFolder;
-// without it there, Initialize fails: no page may load unpoliced.
-std::unique_ptr<WebViewHost> CreateWebViewHost(std::string webExtensionFolder);
+// policed: where the engine runs the program's extension in its page
+// processes, by the extension in webExtensionFolder; where the engine asks
+// the program's own process, by the policy that `policies` makes for each
+// view. Without it, Initialize fails: no page may load unpoliced.
+std::unique_ptr<WebViewHost> CreateWebViewHost(std::string webExtensionFolder,
+                                               PageRequestPolicyMaker policies = {});
 
 // The engine's network process refused a chain of host outside its pins (in
 // the handshake, so no request went out): each host with a view gets it as

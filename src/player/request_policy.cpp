@@ -87,4 +87,9 @@ RequestVerdict RequestPolicy::Decide(const PageRequest& request) {
   return verdict;
 }
 
+std::unique_ptr<platform::PageRequestPolicy> MakePageRequestPolicy(
+    const platform::web_extension::StartData& start) {
+  return std::make_unique<RequestPolicy>(start, PreflightCheck());
+}
+
 }  // namespace tavrin

@@ -5,11 +5,13 @@
 // navigation rule and the init window's origin learning.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/page_requests.h"
 #include "platform/request_refusal.h"
 #include "platform/web_view_types.h"
 #include "player/navigation_policy.h"
@@ -25,46 +27,30 @@ bool IsPageLoadableScheme(std::string_view uri);
 // Whether a request's Accept header asks for an XSL style sheet.
 bool AcceptsStylesheetTransform(std::string_view accept);
 
-// A request as the engine describes it.
-struct PageRequest {
-  std::string_view uri;
-  // It loads the main frame's document (a redirect of it too).
-  bool mainDocument = false;
-  // A synchronous load (a synchronous XMLHttpRequest): the engine follows its
-  // redirects itself, and they never come back to the policy.
-  bool synchronous = false;
-  // The request asks for a style sheet transform (its Accept names XSL): the
-  // transform's own loads are synchronous and unseen too.
-  bool transformStylesheet = false;
-};
+using platform::PageRequest;
+using platform::RequestVerdict;
 
-struct RequestVerdict {
-  // Refused, and why; the engine answers it (AnswerTo) without any network.
-  std::optional<platform::RefusalReason> refusal;
-  // Allowed: request headers to remove, then headers to set, in order.
-  std::vector<std::string> removeHeaders;
-  std::vector<platform::RequestHeader> headers;
-  // To tell the host (empty when there is nothing to tell): a host that
-  // presented a chain outside its pins, the init window's new origin.
-  std::string pinFailureHost;
-  std::string learnedOrigin;
-};
-
-class RequestPolicy {
+class RequestPolicy final : public platform::PageRequestPolicy {
  public:
   RequestPolicy(platform::web_extension::StartData start, PreflightCheck pinCheck);
 
-  void SetApiBase(std::string base) { start_.apiBaseUrl = std::move(base); }
+  void SetApiBase(std::string base) override { start_.apiBaseUrl = std::move(base); }
   const std::string& ApiBase() const { return start_.apiBaseUrl; }
 
   // A synchronous request is sent, but without any identification, even to
   // the platform: a redirect could take the headers anywhere unseen. Style
   // sheet transforms are refused.
-  RequestVerdict Decide(const PageRequest& request);
+  RequestVerdict Decide(const PageRequest& request) override;
 
  private:
   platform::web_extension::StartData start_;
   PreflightCheck pin_check_;
 };
+
+// The policy of a view whose engine asks the program's own process about each
+// request. No pre-flight: every connection to a pinned host is checked in its
+// own handshake.
+std::unique_ptr<platform::PageRequestPolicy> MakePageRequestPolicy(
+    const platform::web_extension::StartData& start);
 
 }  // namespace tavrin

@@ -216,7 +216,9 @@ void HostState::Later(std::function<void(HostState&)> fn, unsigned delayMs) {
 
 }  // namespace webkit
 
-std::unique_ptr<WebViewHost> CreateWebViewHost(std::string webExtensionFolder) {
+// The policy runs in the extension, in every web process.
+std::unique_ptr<WebViewHost> CreateWebViewHost(std::string webExtensionFolder,
+                                               PageRequestPolicyMaker /*policies*/) {
   return std::make_unique<webkit::WebKitHost>(std::move(webExtensionFolder));
 }
 

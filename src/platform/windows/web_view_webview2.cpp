@@ -40,7 +40,8 @@ class HostWithoutEngine final : public WebViewHost {
 
 }  // namespace
 
-std::unique_ptr<WebViewHost> CreateWebViewHost(std::string /*webExtensionFolder*/) {
+std::unique_ptr<WebViewHost> CreateWebViewHost(std::string /*webExtensionFolder*/,
+                                               PageRequestPolicyMaker /*policies*/) {
   return std::make_unique<HostWithoutEngine>();
 }
 
