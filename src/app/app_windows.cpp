@@ -27,7 +27,7 @@ std::atomic<AppWindows*> g_with_main_window{nullptr};
 AppWindows::Parts AppWindows::SystemParts() {
   return {platform::TopLevelWindow::Create, [] {
             return platform::WebView::CreateWebViewHost(platform::InstalledWebExtensionFolder(),
-                                                      MakePageRequestPolicy);
+                                                        MakePageRequestPolicy);
           }};
 }
 
