@@ -1,12 +1,18 @@
 // Stands in for the WebView2 loader beside the program under test, where no
 // WebView2 runtime can be installed: it reports the runtime version named by
-// TAVRIN_STANDIN_RUNTIME_VERSION (none when unset) for an installed runtime.
+// TAVRIN_STANDIN_RUNTIME_VERSION (none when unset) for an installed runtime,
+// creates the stand-in engine's environments, and gives a test the engine's
+// control.
 #include <windows.h>
 // After windows.h:
 #include <objbase.h>
 
 #include <cstring>
 #include <string>
+
+#include "engine.h"
+#include "environment.h"
+#include "standin_control.h"
 
 extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE
     GetAvailableCoreWebView2BrowserVersionString(PCWSTR browserFolder, LPWSTR* version) {
@@ -24,4 +30,14 @@ extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE
   if (!*version) return E_OUTOFMEMORY;
   std::memcpy(*version, answer, bytes);
   return S_OK;
+}
+
+extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE CreateCoreWebView2EnvironmentWithOptions(
+    PCWSTR browserFolder, PCWSTR userDataFolder, ICoreWebView2EnvironmentOptions* options,
+    ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
+  return tavrin::standin::CreateEnvironment(browserFolder, userDataFolder, options, handler);
+}
+
+extern "C" __declspec(dllexport) tavrin::standin::StandInEngine* TavrinStandInEngine() {
+  return &tavrin::standin::TheEngine();
 }
