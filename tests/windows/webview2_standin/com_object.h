@@ -115,7 +115,16 @@ std::string Utf8(const wchar_t* text);
 // A copy of text in CoTaskMemAlloc'd memory, as the SDK's string getters
 // hand them out.
 HRESULT GiveOutText(std::string_view text, LPWSTR* out);
-// What a getter of the host's object gave, freed; empty when it failed.
+// A text the engine handed out, freed: empty when result is a failure.
 std::string TakeText(HRESULT result, LPWSTR text);
+
+// What a string getter of an object gives, its copy freed; empty when the
+// getter fails.
+template <class Getter>
+std::string ReadText(Getter getter) {
+  LPWSTR text = nullptr;
+  const HRESULT result = getter(&text);
+  return TakeText(result, text);
+}
 
 }  // namespace tavrin::standin

@@ -214,7 +214,7 @@ HRESULT Controller::NotifyParentWindowPositionChanged() {
 }
 
 // The view and its window go; the browser process ends later, on its own
-// (when the test says it does).
+// (when the test says it does), and its end comes from outside this thread.
 HRESULT Controller::Close() {
   HRESULT answer = S_OK;
   if (!Enter("Close", answer)) return answer == kClosed ? S_OK : answer;
@@ -229,7 +229,7 @@ HRESULT Controller::Close() {
   Engine& engine = TheEngine();
   if (engine.knobs().exitOnClose) {
     const UINT32 process = engine.knobs().browserProcessId;
-    engine.Post(
+    engine.SendFromOutside(
         [environment = Keep(environment_.get()), process] { environment->BrowserExited(process); },
         engine.knobs().exitDelayMs);
   }

@@ -1,6 +1,7 @@
 #include "engine.h"
 
 #include <chrono>
+#include <thread>
 
 #include "controller.h"
 #include "environment.h"
@@ -166,15 +167,29 @@ void Engine::Adopt(ComPtr<WebView> view) {
 
 // --- The queue --------------------------------------------------------------------------------
 
-void Engine::Post(std::function<void()> work, unsigned delayMs) {
+UINT_PTR Engine::Queue(std::function<void()> work) {
   if (queue_window_ == nullptr) queue_window_ = CreateQueueWindow();
   const UINT_PTR id = next_timer_++;
   queued_[id] = std::move(work);
+  return id;
+}
+
+void Engine::Post(std::function<void()> work, unsigned delayMs) {
+  const UINT_PTR id = Queue(std::move(work));
   if (delayMs == 0) {
     PostMessageW(queue_window_, kRunQueued, id, 0);
   } else {
     SetTimer(queue_window_, id, delayMs, nullptr);
   }
+}
+
+void Engine::SendFromOutside(std::function<void()> work, unsigned delayMs) {
+  const UINT_PTR id = Queue(std::move(work));
+  const HWND window = queue_window_;
+  std::thread([window, id, delayMs] {
+    Sleep(delayMs);
+    SendNotifyMessageW(window, kRunQueued, id, 0);
+  }).detach();
 }
 
 void Engine::RunQueued(UINT_PTR timer) {

@@ -60,6 +60,11 @@ class Engine final : public StandInEngine {
 
   // Runs work on the owning thread's message loop, after delayMs.
   void Post(std::function<void()> work, unsigned delayMs = 0);
+  // Runs work on the owning thread after delayMs, as news from outside it
+  // (the browser process): sent in by another thread, so that every wait
+  // that lets sent messages in delivers it. Wine's CoWaitForMultipleHandles
+  // dispatches sent messages but no posted ones.
+  void SendFromOutside(std::function<void()> work, unsigned delayMs);
 
   Knobs& knobs() { return knobs_; }
   Record& record() { return record_; }
@@ -145,6 +150,9 @@ class Engine final : public StandInEngine {
   std::map<int, Raised> raised_;
   int next_ticket_ = 1;
   UINT64 navigation_id_ = 0;
+
+  // Queues work for the queue window under a new id.
+  UINT_PTR Queue(std::function<void()> work);
 
   HWND queue_window_ = nullptr;
   std::map<UINT_PTR, std::function<void()>> queued_;

@@ -31,13 +31,11 @@ std::optional<std::string> Given(PCWSTR text) {
 void ReadOptions(ICoreWebView2EnvironmentOptions* options, EnvironmentCall& call) {
   call.hadOptions = options != nullptr;
   if (options == nullptr) return;
-  LPWSTR text = nullptr;
-  call.additionalBrowserArguments = TakeText(options->get_AdditionalBrowserArguments(&text), text);
-  text = nullptr;
-  call.language = TakeText(options->get_Language(&text), text);
-  text = nullptr;
+  call.additionalBrowserArguments =
+      ReadText([&](LPWSTR* out) { return options->get_AdditionalBrowserArguments(out); });
+  call.language = ReadText([&](LPWSTR* out) { return options->get_Language(out); });
   call.targetCompatibleBrowserVersion =
-      TakeText(options->get_TargetCompatibleBrowserVersion(&text), text);
+      ReadText([&](LPWSTR* out) { return options->get_TargetCompatibleBrowserVersion(out); });
   BOOL flag = FALSE;
   call.allowSingleSignOn =
       SUCCEEDED(options->get_AllowSingleSignOnUsingOSPrimaryAccount(&flag)) && flag;

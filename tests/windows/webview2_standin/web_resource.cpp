@@ -344,8 +344,7 @@ Response ReadResponse(ICoreWebView2WebResourceResponse* response) {
   Response read;
   if (response == nullptr) return read;
   response->get_StatusCode(&read.status);
-  LPWSTR reason = nullptr;
-  read.reason = TakeText(response->get_ReasonPhrase(&reason), reason);
+  read.reason = ReadText([&](LPWSTR* out) { return response->get_ReasonPhrase(out); });
   ICoreWebView2HttpResponseHeaders* headers = nullptr;
   if (SUCCEEDED(response->get_Headers(&headers)) && headers != nullptr) {
     const ComPtr<ICoreWebView2HttpResponseHeaders> held(headers);

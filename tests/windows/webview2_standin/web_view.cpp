@@ -27,10 +27,8 @@ Navigation ReadRequest(ICoreWebView2WebResourceRequest* request) {
     navigation.body = ours->Body();
     return navigation;
   }
-  LPWSTR text = nullptr;
-  navigation.uri = TakeText(request->get_Uri(&text), text);
-  text = nullptr;
-  navigation.method = TakeText(request->get_Method(&text), text);
+  navigation.uri = ReadText([&](LPWSTR* out) { return request->get_Uri(out); });
+  navigation.method = ReadText([&](LPWSTR* out) { return request->get_Method(out); });
   ICoreWebView2HttpRequestHeaders* headers = nullptr;
   if (SUCCEEDED(request->get_Headers(&headers)) && headers != nullptr) {
     const ComPtr<ICoreWebView2HttpRequestHeaders> held(headers);
@@ -63,8 +61,7 @@ PrintCall ReadPrintSettings(ICoreWebView2PrintSettings* settings) {
                                          reinterpret_cast<void**>(&second))) &&
       second != nullptr) {
     const ComPtr<ICoreWebView2PrintSettings2> held(second);
-    LPWSTR name = nullptr;
-    call.printerName = TakeText(held->get_PrinterName(&name), name);
+    call.printerName = ReadText([&](LPWSTR* out) { return held->get_PrinterName(out); });
   }
   return call;
 }
