@@ -182,6 +182,7 @@ class WebView2HostTest : public ::testing::Test {
         return std::find(pins.begin(), pins.end(), key) != pins.end();
       });
     };
+    callbacks.onChainRefused = ReportInterceptedConnection;
     auto checks = EngineTlsChecks::Start(std::string(), std::move(callbacks));
     if (checks) checks_ = std::move(*checks);
   }
@@ -573,6 +574,23 @@ TEST_F(WebView2HostTest, EveryRequestPassesThePolicy) {
     }
   }
   EXPECT_THAT(engine().UnansweredCalls(), IsEmpty());
+}
+
+// A platform host presenting a chain outside the pins (an interceptor): the
+// request is refused with nothing sent, and the window hears of it.
+TEST_F(WebView2HostTest, AnInterceptedPlatformHostGetsNothing) {
+  std::vector<std::string> intercepted;
+  host_->onPinFailure = [&intercepted](const std::string& host) { intercepted.push_back(host); };
+  ASSERT_TRUE(Start());
+  const testing::RequestWatch rogue(testing::ServerLogPath("rogue"));
+  const standin::Outcome outcome = Request(Resource(
+      "https://learn.mivora.example:8443/echo-headers", COREWEBVIEW2_WEB_RESOURCE_CONTEXT_FETCH));
+  ASSERT_TRUE(outcome.response);
+  EXPECT_EQ(403, outcome.response->status);
+  EXPECT_EQ("Blocked", outcome.response->reason);
+  EXPECT_TRUE(RunMessagesUntil([&] { return !intercepted.empty(); }, 5s));
+  EXPECT_THAT(intercepted, ElementsAre("learn.mivora.example"));
+  EXPECT_THAT(rogue.Requests(), IsEmpty());
 }
 
 TEST_F(WebView2HostTest, NoNewWindowOpensAndOnlyWebAddressesReachTheWindow) {
