@@ -158,9 +158,11 @@ class StandInEngine {
   // --- The record ---------------------------------------------------------------------------
   // Every call on the engine's objects, in order: "Object.Method args".
   virtual std::vector<std::string> Calls() const = 0;
-  // Calls the engine answered E_NOTIMPL (methods it does not stand in for),
-  // and calls from another thread than the one that made the environment,
-  // which the engine refuses as the runtime does.
+  // What the runtime would not have taken: calls the engine answered
+  // E_NOTIMPL (methods it does not stand in for), calls from another thread
+  // than the one that made the environment (refused, as the runtime refuses
+  // them), and changes to an event's arguments once the event was over
+  // (dropped, as the runtime no longer reads them).
   virtual std::vector<std::string> UnansweredCalls() const = 0;
   virtual std::vector<EnvironmentCall> Environments() const = 0;
   virtual std::vector<ControllerState> Controllers() const = 0;
