@@ -67,3 +67,8 @@ add_library(webview2_sdk INTERFACE IMPORTED)
 set_target_properties(webview2_sdk PROPERTIES
   INTERFACE_INCLUDE_DIRECTORIES "${TAVRIN_WEBVIEW2_SDK}/include;${tavrin_webview2_bridge}")
 set(TAVRIN_WEBVIEW2_LOADER ${TAVRIN_WEBVIEW2_SDK}/x64/WebView2Loader.dll)
+# The runtime version the SDK was built for, which the host asks for.
+file(STRINGS ${TAVRIN_WEBVIEW2_SDK}/include/WebView2EnvironmentOptions.h tavrin_webview2_target
+     REGEX "define CORE_WEBVIEW_TARGET_PRODUCT_VERSION")
+string(REGEX REPLACE ".*L\"([^\"]+)\".*" "\\1" TAVRIN_WEBVIEW2_TARGET_VERSION
+       "${tavrin_webview2_target}")

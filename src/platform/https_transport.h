@@ -51,6 +51,12 @@ struct TransportResult {
   };
   Outcome outcome = Outcome::kSetupFailed;
   long status = 0;  // also on a failure, when a status line was read
+  // The status line's reason phrase (may be empty) and the answer's headers
+  // in the order they came, names as sent, a repeated name (Set-Cookie) once
+  // per line; also on a failure, when the head was read. A 1xx interim
+  // answer's head is not among them.
+  std::string reason;
+  std::vector<std::pair<std::string, std::string>> headers;
   std::string body;
   // The transport library's own number and text for a failure; the failure
   // texts people see show the number.

@@ -17,6 +17,15 @@
 
 namespace tavrin::platform {
 
+// Whether a page may load from the URI's scheme: the web's (http, https),
+// data:, blob: and about: documents, and the engine's own PDF viewer.
+// Everything else (file:, the toolkit's resource:, any other scheme) reads
+// local things and is refused in every frame.
+bool IsPageLoadableScheme(std::string_view uri);
+
+// Whether a request's Accept header asks for an XSL style sheet.
+bool AcceptsStylesheetTransform(std::string_view accept);
+
 struct PageRequest {
   std::string_view uri;
   // It loads the main frame's document (a redirect of it too).
@@ -35,6 +44,9 @@ struct RequestVerdict {
   // Allowed: request headers to remove, then headers to set, in order.
   std::vector<std::string> removeHeaders;
   std::vector<RequestHeader> headers;
+  // The headers set carry the platform's identification: the request may go
+  // only where no redirect can take them along unseen.
+  bool identified = false;
   // To tell the host (empty when there is nothing to tell): a host that
   // presented a chain outside its pins, the init window's new origin.
   std::string pinFailureHost;

@@ -1,15 +1,10 @@
 #include "player/request_policy.h"
 
-#include <array>
-
 #include "common/text.h"
 
 namespace tavrin {
 
 namespace {
-
-constexpr std::array<std::string_view, 6> kPageLoadableSchemes = {
-    "http", "https", "data", "blob", "about", "webkit-pdfjs-viewer"};
 
 RequestVerdict Refused(platform::RefusalReason reason) {
   RequestVerdict verdict;
@@ -18,22 +13,6 @@ RequestVerdict Refused(platform::RefusalReason reason) {
 }
 
 }  // namespace
-
-bool IsPageLoadableScheme(std::string_view uri) {
-  const std::size_t colon = uri.find(':');
-  if (colon == std::string_view::npos) return false;
-  const std::string scheme = AsciiLower(uri.substr(0, colon));
-  for (const std::string_view allowed : kPageLoadableSchemes) {
-    if (scheme == allowed) return true;
-  }
-  return false;
-}
-
-bool AcceptsStylesheetTransform(std::string_view accept) {
-  const std::string lower = AsciiLower(accept);
-  return lower.find("text/xsl") != std::string::npos ||
-         lower.find("application/xslt+xml") != std::string::npos;
-}
 
 RequestPolicy::RequestPolicy(platform::web_extension::StartData start, PreflightCheck pinCheck)
     : start_(std::move(start)), pin_check_(std::move(pinCheck)) {}
@@ -75,6 +54,7 @@ RequestVerdict RequestPolicy::Decide(const PageRequest& request) {
   if (decision.removeIdentification || request.synchronous) {
     verdict.removeHeaders = IdentificationHeaderNames();
   }
+  verdict.identified = !decision.removeIdentification && !request.synchronous;
   verdict.headers = std::move(decision.headers);
   if (request.synchronous) {
     std::erase_if(verdict.headers, [](const platform::RequestHeader& header) {

@@ -18,14 +18,8 @@
 
 namespace tavrin {
 
-// Whether a page may load from the URI's scheme: the web's (http, https),
-// data:, blob: and about: documents, and the engine's own PDF viewer.
-// Everything else (file:, the toolkit's resource:, any other scheme) reads
-// local things and is refused in every frame.
-bool IsPageLoadableScheme(std::string_view uri);
-
-// Whether a request's Accept header asks for an XSL style sheet.
-bool AcceptsStylesheetTransform(std::string_view accept);
+using platform::AcceptsStylesheetTransform;
+using platform::IsPageLoadableScheme;
 
 using platform::PageRequest;
 using platform::RequestVerdict;

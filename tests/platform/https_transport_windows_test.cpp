@@ -5,6 +5,7 @@
 // time-outs, the size cap, the requests as given).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <functional>
@@ -295,11 +296,19 @@ TEST_F(HttpsTransport, RequestsGoOutAsGiven) {
   EXPECT_EQ(requests[3]["scheme"], "http");
 }
 
-// The answer to a redirect is the result; nothing is sent where it points,
-// so the request's headers never leave for another host.
+// The answer to a redirect is the result, with its head; nothing is sent
+// where it points, so the request's headers never leave for another host.
 TEST_F(HttpsTransport, RedirectsAreReturnedNotFollowed) {
   HttpsSession session("tavrin-test", {}, kCap);
-  for (const int status : {301, 302, 303, 307, 308}) {
+  const struct {
+    int status;
+    const char* reason;
+  } redirects[] = {{301, "Moved Permanently"},
+                   {302, "Found"},
+                   {303, "See Other"},
+                   {307, "Temporary Redirect"},
+                   {308, "Permanent Redirect"}};
+  for (const auto& [status, reason] : redirects) {
     SCOPED_TRACE(status);
     const RequestWatch server(SandboxLogPath());  // also files.unpinned.example's
     TransportRequest request =
@@ -309,6 +318,12 @@ TEST_F(HttpsTransport, RedirectsAreReturnedNotFollowed) {
     const TransportResult result = session.Perform(request);
     EXPECT_EQ(result.outcome, Outcome::kOk);
     EXPECT_EQ(result.status, status);
+    EXPECT_EQ(result.reason, reason);
+    const auto location =
+        std::find_if(result.headers.begin(), result.headers.end(),
+                     [](const auto& header) { return header.first == "Location"; });
+    ASSERT_NE(location, result.headers.end());
+    EXPECT_EQ(location->second, "https://files.unpinned.example/echo-headers");
     const std::vector<json> requests = server.Requests();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0]["path"], "/redirect");

@@ -2,8 +2,8 @@
 # Runs inside tools/sandbox/run-in-sandbox.sh, on a display of its own, under
 # tools/sandbox/wine-in-sandbox.sh --host: tavrin.exe under Wine against the
 # local Mivora server, one start-up path per case.
-#   startup_test.sh good-link|server-reason|broken-link|no-runtime|no-runtime-install|
-#                   already-running|old-windows
+#   startup_test.sh good-link|server-reason|broken-link|no-loader|no-runtime|
+#                   no-runtime-install|no-runtime-download-refused|already-running|old-windows
 source "$(dirname "$0")/windows_test_lib.sh"
 
 start_private_home
@@ -81,10 +81,10 @@ broken-link)
   "$TAVRIN_DIAG_DECODE" "$code" | grep -q "^  reason: split_failed_parts_1$" ||
     fail "code decodes to: $("$TAVRIN_DIAG_DECODE" "$code")"
   ;;
-no-runtime)
+no-loader)
   # No loader beside the program: the runtime counts as missing, the user is
   # asked, and No ends the program.
-  copy_windows_player
+  copy_windows_player --no-loader
   start_logged player wine "$install_dir/tavrin.exe" "$(mint lesson-pdf)"
   pid=$last_pid
   texts="$(window_texts "Mivora — Component Required" 60)"
@@ -96,9 +96,49 @@ no-runtime)
     fail "log: $(cat "$session/player.out")"
   ! grep -q "^Step 7" "$session/player.out" || fail "went on without a runtime"
   ;;
+no-runtime)
+  # The SDK's own loader finds no runtime (under Wine both of its entry
+  # points answer "file not found"): the same question, and No ends it.
+  copy_windows_player
+  start_logged player wine "$install_dir/tavrin.exe" "$(mint lesson-pdf)"
+  pid=$last_pid
+  texts="$(window_texts "Mivora — Component Required" 60)"
+  grep -q "^WebView2 Runtime is required to run this application\.$" <<<"$texts" || fail "box: $texts"
+  probe press "Mivora — Component Required" No || fail "cannot answer No"
+  wait_for_exit "$pid" 30
+  [[ "$exit_code" == 1 ]] || fail "exit code $exit_code"
+  grep -q "^Web engine check: no WebView2 Runtime is installed" "$session/player.out" ||
+    fail "log: $(cat "$session/player.out")"
+  ! grep -q "^Step 7" "$session/player.out" || fail "went on without a runtime"
+  ;;
 no-runtime-install)
-  # Yes: the installer's download from the publisher's storage host fails
-  # (the local platform has none), which the learner is told; nothing is run.
+  # Yes: the installer comes from the publisher's storage host (the local
+  # platform serves a stand-in that installs nothing) and runs; the runtime
+  # is still missing afterwards, which the learner is told.
+  copy_windows_player
+  export TAVRIN_STANDIN_INSTALLER_LOG
+  TAVRIN_STANDIN_INSTALLER_LOG="$(wine winepath -w "$session/installer.log" 2>/dev/null | tr -d '\r')"
+  start_logged player wine "$install_dir/tavrin.exe" "$(mint lesson-pdf)"
+  pid=$last_pid
+  window_texts "Mivora — Component Required" 60 >/dev/null
+  probe press "Mivora — Component Required" Yes || fail "cannot answer Yes"
+  texts="$(window_texts "Installing..." 30)"
+  grep -q "^WebView2 Runtime is being downloaded and installed\.$" <<<"$texts" || fail "box: $texts"
+  probe press "Installing..." OK || fail "cannot answer the box"
+  texts="$(window_texts "Installation" 60)"
+  grep -q "^WebView2 Runtime installation may have failed\.$" <<<"$texts" || fail "box: $texts"
+  probe press "Installation" OK
+  wait_for_exit "$pid" 30
+  [[ "$exit_code" == 1 ]] || fail "exit code $exit_code"
+  grep -qi 'WebView2Installer.exe$' "$session/installer.log" ||
+    fail "the installer did not run: $(cat "$session/installer.log" 2>&1)"
+  jq -e -s 'any(.[]; .path == "/desktop/webview2/MicrosoftEdgeWebview2Setup.exe" and .status == 200)' \
+    "$TAVRIN_MIVORA_LOG" >/dev/null || fail "platform log: $(cat "$TAVRIN_MIVORA_LOG")"
+  ! grep -q "^Step 7" "$session/player.out" || fail "went on without a runtime"
+  ;;
+no-runtime-download-refused)
+  # Yes: the installer's download is refused (the local platform has none),
+  # which the learner is told; nothing is run.
   copy_windows_player
   start_logged player wine "$install_dir/tavrin.exe" "$(mint lesson-pdf)"
   pid=$last_pid
@@ -112,7 +152,7 @@ no-runtime-install)
   probe press "Download Error" OK
   wait_for_exit "$pid" 30
   [[ "$exit_code" == 1 ]] || fail "exit code $exit_code"
-  jq -e -s 'any(.[]; .path == "/desktop/webview2/MicrosoftEdgeWebview2Setup.exe")' \
+  jq -e -s 'any(.[]; .path == "/desktop/webview2/MicrosoftEdgeWebview2Setup.exe" and .status == 404)' \
     "$TAVRIN_MIVORA_LOG" >/dev/null || fail "platform log: $(cat "$TAVRIN_MIVORA_LOG")"
   ;;
 already-running)

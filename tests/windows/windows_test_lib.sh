@@ -9,18 +9,23 @@ source "$(dirname "${BASH_SOURCE[0]}")/../shell/shell_test_lib.sh"
 export WINEDEBUG="${WINEDEBUG:--all}"
 export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree,mshtml="
 
-# A copy of the built install in a folder of its own: <session>/Tavrin. With
-# a runtime version, the stand-in loader serves as WebView2Loader.dll and
-# reports that version for an installed runtime.
-copy_windows_player() { # [runtime-version]
+# A copy of the built install in a folder of its own: <session>/Tavrin, with
+# the SDK's WebView2Loader.dll, which finds no runtime under Wine. With a
+# runtime version, the stand-in engine serves as WebView2Loader.dll and
+# reports that version for an installed runtime; with --no-loader there is
+# no loader at all.
+copy_windows_player() { # [runtime-version | --no-loader]
   install_dir="$session/Tavrin"
   cp -r "$TAVRIN_WIN_INSTALL" "$install_dir" || fail "cannot copy the player"
-  if [[ -n "${1:-}" ]]; then
+  unset TAVRIN_STANDIN_RUNTIME_VERSION
+  case "${1:-}" in
+  "") ;;
+  --no-loader) rm "$install_dir/WebView2Loader.dll" || fail "no loader to remove" ;;
+  *)
     cp "$TAVRIN_LOADER_STANDIN" "$install_dir/WebView2Loader.dll" || fail "no stand-in loader"
     export TAVRIN_STANDIN_RUNTIME_VERSION="$1"
-  else
-    unset TAVRIN_STANDIN_RUNTIME_VERSION
-  fi
+    ;;
+  esac
 }
 
 # Runs the window probe (window_probe.cpp) under Wine.

@@ -208,6 +208,7 @@ int RunServe(const ServeOptions& options) {
   settings.samplePdf = BuildSamplePdf();
   settings.pagesDir = options.pagesDir;
   settings.updatesDir = options.updatesDir;
+  settings.runtimeInstaller = options.runtimeInstaller;
   const MivoraRoutes routes(std::move(settings));
 
   RequestLog log;

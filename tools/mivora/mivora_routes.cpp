@@ -1,5 +1,8 @@
 #include "mivora_routes.h"
 
+#include <fstream>
+#include <iterator>
+
 #include "common/mivora_constants.h"
 #include "common/text.h"
 #include "containment_routes.h"
@@ -79,6 +82,7 @@ MivoraRoutes::MivoraRoutes(RouteSettings settings)
       versionPath_(c::kVersionPath.Reveal()),
       defaultVersionPath_(UrlPath(c::kDefaultVersionUrl.Reveal())),
       pinListPath_(UrlPath(c::kPinListUrl.Reveal())),
+      runtimeInstallerPath_(UrlPath(c::kRuntimeInstallerUrl.Reveal())),
       pinListSecret_(c::kPinListSecret.Reveal()),
       scriptPathPrefix_(UrlPath(c::kScriptUrlPrefix.Reveal())),
       startPagePath_(UrlPath(c::kStartPageUrl.Reveal())),
@@ -102,6 +106,12 @@ MivoraAnswer MivoraRoutes::Answer(const MivoraRequest& request) const {
 
   if (path == "/") return Text("text/html; charset=utf-8", RootPageHtml());
   if (auto update = updates_->Answer(request)) return std::move(*update);
+  if (path == runtimeInstallerPath_) {
+    std::ifstream file(settings_.runtimeInstaller, std::ios::binary);
+    if (settings_.runtimeInstaller.empty() || !file) return JsonMessage(404, "Not found.");
+    return Text("application/octet-stream",
+                std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()));
+  }
   if (path == versionPath_ || path == defaultVersionPath_) {
     return {settings_.versionStatus, "application/json", settings_.versionAnswer, {}, {}};
   }

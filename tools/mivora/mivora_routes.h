@@ -39,6 +39,9 @@ struct RouteSettings {
   std::string samplePdf;
   std::string pagesDir;    // static test pages under /pages/; empty: none
   std::string updatesDir;  // packages served under /updates/; empty: none
+  // Served as the web engine's runtime installer from its publisher's host;
+  // empty: none (404).
+  std::string runtimeInstaller;
 };
 
 class UpdateDownloads;
@@ -64,6 +67,7 @@ class MivoraRoutes {
   std::string versionPath_;
   std::string defaultVersionPath_;
   std::string pinListPath_;
+  std::string runtimeInstallerPath_;
   std::string pinListSecret_;
   std::string scriptPathPrefix_;
   std::string startPagePath_;

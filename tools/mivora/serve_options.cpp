@@ -31,6 +31,7 @@ const char kServeUsage[] =
     "  --version-status N   status of the version endpoints (default 200)\n"
     "  --pins-answer T      body of the pin list instead of the computed one\n"
     "  --updates-dir DIR    serve the update packages in DIR under /updates/\n"
+    "  --runtime-installer FILE  serve FILE as the web engine's runtime installer\n"
     "  --delay-ms N         delay answers to paths under --delay-prefix\n"
     "  --delay-prefix P     (default /slow/)\n"
     "  --pages DIR          serve the files of DIR under /pages/\n"
@@ -128,6 +129,8 @@ Result<ServeOptions> ParseServeOptions(int argc, char** argv, int first) {
       if ((number = integer(100, 599))) options.versionStatus = *number;
     } else if (name == "--pins-answer") {
       options.pinListAnswer = args.Value();
+    } else if (name == "--runtime-installer") {
+      if ((text = args.Value())) options.runtimeInstaller = *text;
     } else if (name == "--updates-dir") {
       if ((text = args.Value())) options.updatesDir = *text;
     } else if (name == "--delay-ms") {

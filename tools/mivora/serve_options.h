@@ -32,6 +32,7 @@ struct ServeOptions {
   int wsPort = 0;                            // WebSocket listener (TLS) on `address`; 0 = none
   TlsIdentity wsIdentity;
   std::string updatesDir;  // packages served under /updates/
+  std::string runtimeInstaller;  // the web engine's runtime installer to serve
   int delayMs = 0;
   std::string delayPrefix = "/slow/";
   std::optional<FaultSettings> fault;  // broken answers on chosen endpoints

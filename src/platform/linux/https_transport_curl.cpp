@@ -15,6 +15,7 @@
 #include "platform/https_transport.h"
 #include "platform/linux/curl_handles.h"
 #include "platform/linux/parsed_url_curl.h"
+#include "platform/response_head.h"
 #include "platform/stop_signals.h"
 #include "platform/unique_handle.h"
 
@@ -105,6 +106,7 @@ struct HttpsSession::Impl {
   char error_text[CURL_ERROR_SIZE] = {};
 
   // State of the running exchange, read by the C callbacks.
+  ResponseHeadReader head;
   std::string body;
   bool too_large = false;
   const ChainCheck* chain_check = nullptr;
@@ -153,8 +155,14 @@ struct HttpsSession::Impl {
     return CURL_PREREQFUNC_OK;
   }
 
-  static std::size_t OnHeader(char*, std::size_t size, std::size_t count, void* user) {
-    static_cast<Impl*>(user)->last_activity = std::chrono::steady_clock::now();
+  static std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user) {
+    auto* self = static_cast<Impl*>(user);
+    self->last_activity = std::chrono::steady_clock::now();
+    try {
+      self->head.AddLine(std::string_view(data, size * count));
+    } catch (...) {
+      return 0;  // makes libcurl stop; never let an exception cross it
+    }
     return size * count;
   }
 
@@ -251,6 +259,7 @@ TransportResult HttpsSession::Perform(const TransportRequest& request) {
   CURL* curl = s.curl.get();
   // Reset keeps the connection cache; every option is set afresh below.
   curl_easy_reset(curl);
+  s.head = ResponseHeadReader();
   s.body.clear();
   s.too_large = false;
   s.chain_rejected = false;
@@ -356,6 +365,10 @@ TransportResult HttpsSession::Perform(const TransportRequest& request) {
   long status = 0;
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
   result.status = status;
+  if (status > 0) {
+    result.reason = s.head.TakeReason();
+    result.headers = s.head.TakeHeaders();
+  }
   // A silent line is a time-out, whichever timer noticed it.
   result.transport_code = static_cast<int>(s.idle_timed_out ? CURLE_OPERATION_TIMEDOUT : code);
   result.transport_text = s.idle_timed_out  ? "the line stayed silent past the time-out"

@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "platform/https_transport.h"
+#include "platform/response_head.h"
 #include "platform/stop_signals.h"
 #include "platform/windows/certificate_chain_pins.h"
 #include "platform/windows/parsed_url_windows.h"
@@ -113,6 +114,31 @@ std::optional<std::uint64_t> AnnouncedLength(HINTERNET request, std::string_view
   return length;
 }
 
+// The answer's head as the library keeps it: its status line, then one
+// "Name: value" line per header, in the order they came.
+void ReadHead(HINTERNET request, TransportResult& result) {
+  DWORD size = 0;
+  WinHttpQueryHeaders(request, WINHTTP_QUERY_RAW_HEADERS_CRLF, WINHTTP_HEADER_NAME_BY_INDEX,
+                      WINHTTP_NO_OUTPUT_BUFFER, &size, WINHTTP_NO_HEADER_INDEX);
+  if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || size == 0) return;
+  std::wstring raw(size / sizeof(wchar_t), L'\0');
+  if (!WinHttpQueryHeaders(request, WINHTTP_QUERY_RAW_HEADERS_CRLF, WINHTTP_HEADER_NAME_BY_INDEX,
+                           raw.data(), &size, WINHTTP_NO_HEADER_INDEX)) {
+    return;
+  }
+  raw.resize(size / sizeof(wchar_t));
+  const std::string head = Utf8FromWide(raw);
+  ResponseHeadReader reader;
+  for (std::size_t start = 0; start < head.size();) {
+    const std::size_t end = head.find('\n', start);
+    reader.AddLine(std::string_view(head).substr(start, end - start));
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  result.reason = reader.TakeReason();
+  result.headers = reader.TakeHeaders();
+}
+
 TransportResult Failed(TransportResult result, Outcome outcome, DWORD error) {
   // Wine passes on the socket's own number for a silent line; a time-out is
   // WinHTTP's time-out whichever timer noticed it.
@@ -154,6 +180,7 @@ TransportResult Receive(HINTERNET handle, std::string_view method, std::size_t m
   WinHttpQueryHeaders(handle, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
                       WINHTTP_HEADER_NAME_BY_INDEX, &status, &size, WINHTTP_NO_HEADER_INDEX);
   result.status = static_cast<long>(status);
+  ReadHead(handle, result);
 
   const auto too_large = [&result, max_body] {
     result.outcome = Outcome::kBodyTooLarge;

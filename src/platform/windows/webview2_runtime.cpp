@@ -93,6 +93,10 @@ std::optional<std::string> LoaderProblem() {
   return std::nullopt;
 }
 
+HMODULE LoaderModule() {
+  return Loader().module;
+}
+
 std::wstring FixedRuntimeFolder() {
   return FindRuntime(WideFromUtf8(InstallRoot()), QueryRuntimeVersion).fixedFolder;
 }

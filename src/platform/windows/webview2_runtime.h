@@ -3,6 +3,8 @@
 // asked through the loader's version query.
 #pragma once
 
+#include <windows.h>
+
 #include <optional>
 #include <string>
 
@@ -30,6 +32,10 @@ std::optional<std::wstring> QueryRuntimeVersion(const std::wstring& browserFolde
 
 // Whether the loader beside the executable can be loaded, and why not.
 std::optional<std::string> LoaderProblem();
+
+// The loader beside the executable, loaded once by its full path; null when
+// it cannot be loaded. The web host makes its environments through it.
+HMODULE LoaderModule();
 
 // The runtime beside the executable, for the web host: empty when the
 // installed runtime serves (or none does).
