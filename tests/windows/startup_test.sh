@@ -26,9 +26,11 @@ log_of() { tr -d '\r' <"$session/$1.out" | grep -a '^Step\|^Web engine\|^Update'
 case "${1:-}" in
 good-link)
   # The runtime is there; the link resolves through the platform with the
-  # device's headers, and the player's window takes up the web host.
+  # device's headers, and the player's window takes up the web host, whose
+  # engine cannot start a browser here (the stand-in engine is told so).
   copy_windows_player 131.0.2903.40
-  start_logged player wine "$install_dir/tavrin.exe" "$(mint lesson-pdf)"
+  TAVRIN_STANDIN_ENVIRONMENT_FAILURE=0x8007007F \
+    start_logged player wine "$install_dir/tavrin.exe" "$(mint lesson-pdf)"
   pid=$last_pid
   texts="$(window_texts "WebView2 Error" 90)"
   [[ "$(log_of player)" == "$progress" ]] || fail "log lines: $(cat "$session/player.out")"

@@ -1,5 +1,6 @@
 #include "environment.h"
 
+#include <cstdlib>
 #include <optional>
 #include <string>
 
@@ -20,6 +21,17 @@ std::optional<std::string> Variable(const wchar_t* name) {
   const DWORD length = GetEnvironmentVariableW(name, value.data(), size);
   value.resize(length);
   return Utf8(value.c_str());
+}
+
+// A program run under test has no test in it to turn the knobs: it is told
+// through its environment that environments fail, and with what.
+std::optional<HRESULT> FailureAsked() {
+  const std::optional<std::string> text = Variable(L"TAVRIN_STANDIN_ENVIRONMENT_FAILURE");
+  if (!text) return std::nullopt;
+  char* end = nullptr;
+  const unsigned long code = std::strtoul(text->c_str(), &end, 0);
+  if (end == text->c_str() || *end != '\0') return E_FAIL;
+  return static_cast<HRESULT>(code);
 }
 
 std::optional<std::string> Given(PCWSTR text) {
@@ -70,15 +82,20 @@ HRESULT CreateEnvironment(PCWSTR browserFolder, PCWSTR userDataFolder,
                call.userDataFolder.value_or("(null)"));
 
   const Knobs& knobs = engine.knobs();
+  std::optional<HRESULT> failure = knobs.environmentFailure;
+  bool fails_at_call = knobs.environmentFailsAtCall;
+  if (!failure) {
+    failure = FailureAsked();
+    fails_at_call = true;
+  }
   if (handler == nullptr) {
     call.answer = E_POINTER;
-  } else if (knobs.environmentFailure && knobs.environmentFailsAtCall) {
-    call.answer = *knobs.environmentFailure;
+  } else if (failure && fails_at_call) {
+    call.answer = *failure;
   }
   engine.record().environments.push_back(call);
   if (FAILED(call.answer)) return call.answer;
 
-  const std::optional<HRESULT> failure = knobs.environmentFailure;
   engine.Post([handler = Keep(handler), failure] {
     if (failure) {
       handler->Invoke(*failure, nullptr);

@@ -1,8 +1,9 @@
 // Stands in for the WebView2 loader beside the program under test, where no
 // WebView2 runtime can be installed: it reports the runtime version named by
 // TAVRIN_STANDIN_RUNTIME_VERSION (none when unset) for an installed runtime,
-// creates the stand-in engine's environments, and gives a test the engine's
-// control.
+// creates the stand-in engine's environments (none, failing with the code
+// TAVRIN_STANDIN_ENVIRONMENT_FAILURE names, when set), and gives a test the
+// engine's control.
 #include <windows.h>
 // After windows.h:
 #include <objbase.h>
