@@ -125,6 +125,24 @@ void Refuse(HostState& state, ICoreWebView2WebResourceRequestedEventArgs* args,
   Respond(state, args, answer.status, answer.text, "Content-Type: text/plain", std::string());
 }
 
+// The engine's cookies for a request, as its Cookie header has them.
+std::string CookieHeader(ICoreWebView2CookieList* list) {
+  std::string header;
+  UINT32 count = 0;
+  if (!list || FAILED(list->get_Count(&count))) return header;
+  for (UINT32 i = 0; i < count; ++i) {
+    ICoreWebView2Cookie* raw = nullptr;
+    if (FAILED(list->GetValueAtIndex(i, &raw)) || !raw) continue;
+    const ComPtr<ICoreWebView2Cookie> cookie(raw);
+    const std::wstring name = ReadString([&](LPWSTR* out) { return cookie->get_Name(out); });
+    const std::wstring value = ReadString([&](LPWSTR* out) { return cookie->get_Value(out); });
+    if (name.empty()) continue;
+    if (!header.empty()) header += "; ";
+    header += Utf8FromWide(name) + "=" + Utf8FromWide(value);
+  }
+  return header;
+}
+
 // The platform's answer, or what stands for it, handed to the engine.
 void Deliver(HostState& state, ICoreWebView2WebResourceRequestedEventArgs* args, bool mainDocument,
              const EngineAnswerOutcome& outcome) {
@@ -181,11 +199,36 @@ void SendOurselves(HostState& state, ICoreWebView2WebResourceRequestedEventArgs*
   // The answer comes on the main thread, unless the answers (and with them
   // the engine) went first.
   HostState* host_state = &state;
-  state.answers->Answer(std::move(sent),
-                        [host_state, held, deferral, mainDocument](EngineAnswerOutcome outcome) {
-                          Deliver(*host_state, held.get(), mainDocument, outcome);
-                          deferral->Complete();
-                        });
+  auto send = [host_state, held, deferral, mainDocument](EngineRequest request) {
+    if (!host_state->answers) return;
+    host_state->answers->Answer(std::move(request), [host_state, held, deferral,
+                                                     mainDocument](EngineAnswerOutcome outcome) {
+      Deliver(*host_state, held.get(), mainDocument, outcome);
+      deferral->Complete();
+    });
+  };
+  // The engine adds its cookies only to the requests it sends itself: the
+  // program's request for it carries them as the engine would have.
+  auto view2 = QueryAs<ICoreWebView2_2>(state.view.get(), IID_ICoreWebView2_2);
+  ICoreWebView2CookieManager* raw_cookies = nullptr;
+  if (!view2 || FAILED(view2->get_CookieManager(&raw_cookies)) || !raw_cookies) {
+    send(std::move(sent));
+    return;
+  }
+  const ComPtr<ICoreWebView2CookieManager> cookies(raw_cookies);
+  const std::wstring uri = ReadString([&](LPWSTR* out) { return request->get_Uri(out); });
+  auto pending = std::make_shared<EngineRequest>(std::move(sent));
+  auto handler = MakeHandler<ICoreWebView2GetCookiesCompletedHandler>(
+      IID_ICoreWebView2GetCookiesCompletedHandler,
+      [weak = std::weak_ptr<int>(state.generation), pending, send](HRESULT result,
+                                                                   ICoreWebView2CookieList* list) {
+        if (weak.expired()) return S_OK;
+        const std::string header = SUCCEEDED(result) ? CookieHeader(list) : std::string();
+        if (!header.empty()) pending->headers.emplace_back("Cookie", header);
+        send(std::move(*pending));
+        return S_OK;
+      });
+  if (FAILED(cookies->GetCookies(uri.c_str(), handler.get()))) send(std::move(*pending));
 }
 
 HRESULT OnRequest(HostState& state, ICoreWebView2WebResourceRequestedEventArgs* args) {
