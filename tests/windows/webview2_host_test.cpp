@@ -501,8 +501,9 @@ TEST_F(WebView2HostTest, TheMainFrameGoesOnlyWhereThePlayerMay) {
 
 // Every request of the pages, in any frame: what is refused gets its answer
 // at once; the platform's requests are sent by the program, with the
-// identification, and answered with what the platform said; every other
-// request goes out from the engine without it.
+// identification and the engine's cookies, and answered with what the
+// platform said; every other request goes out from the engine without the
+// identification.
 TEST_F(WebView2HostTest, EveryRequestPassesThePolicy) {
   enum class Answer { kRefused, kByTheEngine, kByTheProgram };
   struct Case {
@@ -536,6 +537,10 @@ TEST_F(WebView2HostTest, EveryRequestPassesThePolicy) {
       {"the platform", Resource(kEcho, COREWEBVIEW2_WEB_RESOURCE_CONTEXT_FETCH),
        Answer::kByTheProgram, 200, "OK"},
   };
+  // The engine's cookies go with the program's requests as they would have
+  // with the engine's own; another site's stay behind.
+  engine().AddCookie({"lesson-session", "s-42", "learn.mivora.example", "/"});
+  engine().AddCookie({"tracker", "t-1", "attacker.example", "/"});
   ASSERT_TRUE(Start());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -563,6 +568,7 @@ TEST_F(WebView2HostTest, EveryRequestPassesThePolicy) {
         ASSERT_TRUE(echoed.is_object()) << outcome.response->body;
         EXPECT_EQ("true", echoed.value("desktop-app", ""));
         EXPECT_EQ(kDeviceKey, echoed.value("x-desktop-key", ""));
+        EXPECT_EQ("lesson-session=s-42", echoed.value("cookie", ""));
         const std::vector<nlohmann::json> received = server.Requests();
         ASSERT_EQ(1u, received.size());
         EXPECT_EQ("/echo-headers", received[0].value("path", ""));

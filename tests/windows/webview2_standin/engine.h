@@ -35,6 +35,7 @@ struct Knobs {
   COREWEBVIEW2_PRINT_STATUS printStatus = COREWEBVIEW2_PRINT_STATUS_SUCCEEDED;
   bool canGoBack = false;
   std::string source = "about:blank";
+  std::vector<Cookie> cookies;
 };
 
 struct Record {
@@ -85,6 +86,7 @@ class Engine final : public StandInEngine {
   void SetPrintResult(HRESULT hr, COREWEBVIEW2_PRINT_STATUS status) override;
   void SetCanGoBack(bool canGoBack) override { knobs_.canGoBack = canGoBack; }
   void SetSource(const std::string& uri) override { knobs_.source = uri; }
+  void AddCookie(const Cookie& cookie) override { knobs_.cookies.push_back(cookie); }
 
   std::vector<std::string> Calls() const override;
   std::vector<std::string> UnansweredCalls() const override;

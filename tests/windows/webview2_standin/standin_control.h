@@ -89,6 +89,14 @@ struct Response {
   bool hasContent = false;
 };
 
+// A cookie of the engine's store.
+struct Cookie {
+  std::string name;
+  std::string value;
+  std::string domain;  // a leading dot changes nothing
+  std::string path = "/";
+};
+
 struct PrintCall {
   std::string printerName;  // as the settings given to Print held it
   // Every put_ on the settings object the host made, in order ("Name=value").
@@ -153,6 +161,9 @@ class StandInEngine {
   // How Print completes.
   virtual void SetPrintResult(HRESULT hr, COREWEBVIEW2_PRINT_STATUS status) = 0;
   virtual void SetCanGoBack(bool canGoBack) = 0;
+  // Puts a cookie in the engine's store, which its cookie manager answers
+  // from.
+  virtual void AddCookie(const Cookie& cookie) = 0;
   virtual void SetSource(const std::string& uri) = 0;
 
   // --- The record ---------------------------------------------------------------------------

@@ -73,7 +73,9 @@ std::string KindsText(std::optional<COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KIN
 }  // namespace
 
 WebView::WebView(ComPtr<Environment> environment)
-    : environment_(std::move(environment)), settings_(Make<Settings>()) {}
+    : environment_(std::move(environment)),
+      settings_(Make<Settings>()),
+      cookies_(Make<CookieManager>()) {}
 
 bool WebView::Enter(const std::string& call, HRESULT& answer) const {
   if (!TheEngine().Enter("WebView." + call + (closed_ ? " (closed)" : ""))) {
@@ -274,6 +276,12 @@ HRESULT WebView::get_Environment(ICoreWebView2Environment** environment) {
   HRESULT answer = S_OK;
   if (!Enter("get_Environment", answer)) return answer;
   return GiveOut(environment_.get(), environment);
+}
+
+HRESULT WebView::get_CookieManager(ICoreWebView2CookieManager** manager) {
+  HRESULT answer = S_OK;
+  if (!Enter("get_CookieManager", answer)) return answer;
+  return GiveOut(cookies_.get(), manager);
 }
 
 // Completes later, from the message loop, as the test chose.

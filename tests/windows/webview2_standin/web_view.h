@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "com_object.h"
+#include "cookies.h"
 #include "event_handlers.h"
 #include "frame.h"
 #include "settings.h"
@@ -54,6 +55,7 @@ class WebView final : public ComObject<ICoreWebView2_22> {
   HRESULT STDMETHODCALLTYPE
   NavigateWithWebResourceRequest(ICoreWebView2WebResourceRequest* request) override;
   HRESULT STDMETHODCALLTYPE get_Environment(ICoreWebView2Environment** environment) override;
+  HRESULT STDMETHODCALLTYPE get_CookieManager(ICoreWebView2CookieManager** manager) override;
   HRESULT STDMETHODCALLTYPE Print(ICoreWebView2PrintSettings* settings,
                                   ICoreWebView2PrintCompletedHandler* handler) override;
   HRESULT STDMETHODCALLTYPE AddWebResourceRequestedFilterWithRequestSourceKinds(
@@ -141,6 +143,7 @@ class WebView final : public ComObject<ICoreWebView2_22> {
 
   ComPtr<Environment> environment_;
   ComPtr<Settings> settings_;
+  ComPtr<CookieManager> cookies_;
   EventHandlers events_;
   std::vector<ComPtr<Frame>> frames_;
   bool closed_ = false;
