@@ -5,6 +5,8 @@
 //   window_probe wait TITLE SECONDS        prints the window's class and its
 //                                          controls' texts, one per line
 //   window_probe press TITLE BUTTON-TEXT   clicks the button with that text
+//   window_probe close TITLE SECONDS       closes the window, as its close
+//                                          button does
 //   window_probe gone TITLE SECONDS        waits until no such window is left
 // Exit code 0 on success, 1 when the window (or button) is not found in time.
 #include <windows.h>
@@ -90,7 +92,7 @@ std::vector<HWND> Controls(HWND window) {
 // wmain: titles such as "Tavrin - خطأ" do not survive the ANSI code page.
 int wmain(int argc, wchar_t** argv) {
   if (argc != 4) {
-    std::fputs("usage: window_probe wait|press|gone TITLE ARG\n", stderr);
+    std::fputs("usage: window_probe wait|press|close|gone TITLE ARG\n", stderr);
     return 2;
   }
   const std::wstring command = argv[1];
@@ -121,6 +123,13 @@ int wmain(int argc, wchar_t** argv) {
       }
     }
     return 1;
+  }
+  // Closes the window as its close button does.
+  if (command == L"close") {
+    HWND window = WaitFor(title, seconds);
+    if (!window) return 1;
+    PostMessageW(window, WM_CLOSE, 0, 0);
+    return 0;
   }
   if (command == L"gone") {
     for (int i = 0; i < seconds * 10; ++i) {
