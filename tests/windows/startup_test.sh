@@ -25,23 +25,32 @@ log_of() { tr -d '\r' <"$session/$1.out" | grep -a '^Step\|^Web engine\|^Update'
 
 case "${1:-}" in
 good-link)
-  # The runtime is there; the link resolves through the platform with the
-  # device's headers, and the player's window takes up the web host, whose
-  # engine cannot start a browser here (the stand-in engine is told so).
+  # The runtime is there (the stand-in engine); the link resolves through the
+  # platform with the device's headers, the player's window takes up the web
+  # host, and the lesson's first navigation goes out with the platform's
+  # identification. Closing the window ends the player.
   copy_windows_player 131.0.2903.40
-  TAVRIN_STANDIN_ENVIRONMENT_FAILURE=0x8007007F \
-    start_logged player wine "$install_dir/tavrin.exe" "$(mint lesson-pdf)"
+  export TAVRIN_STANDIN_NAVIGATIONS
+  TAVRIN_STANDIN_NAVIGATIONS="$(wine winepath -w "$session/navigations.jsonl" 2>/dev/null | tr -d '\r')"
+  start_logged player wine "$install_dir/tavrin.exe" "$(mint lesson-pdf)"
   pid=$last_pid
-  texts="$(window_texts "WebView2 Error" 90)"
-  [[ "$(log_of player)" == "$progress" ]] || fail "log lines: $(cat "$session/player.out")"
+  for _ in $(seq 1 600); do
+    [[ -s "$session/navigations.jsonl" ]] && break
+    sleep 0.1
+  done
+  [[ -s "$session/navigations.jsonl" ]] || fail "no navigation: $(cat "$session/player.out")"
+  [[ "$(log_of player | head -n 8)" == "$progress" ]] || fail "log lines: $(cat "$session/player.out")"
   jq -e -s 'any(.[]; .method == "PUT" and .link_id == "lesson-pdf" and .status == 200
                      and (.headers["x-dk-a1f9"] // "") != "")
             and any(.[]; .path == "/pins" and .status == 200)' "$TAVRIN_MIVORA_LOG" >/dev/null ||
     fail "platform log: $(cat "$TAVRIN_MIVORA_LOG")"
-  grep -q "^Failed to initialize WebView2\." <<<"$texts" || fail "box: $texts"
-  probe press "WebView2 Error" OK || fail "cannot answer the box"
+  jq -e -s '.[0] | .how == "NavigateWithWebResourceRequest"
+                   and (.uri | startswith("https://learn.mivora.example/"))
+                   and (.headers["x-dk-a1f9"] // "") != ""' "$session/navigations.jsonl" >/dev/null ||
+    fail "first navigation: $(cat "$session/navigations.jsonl")"
+  probe close "Tavrin V 4.15.0" 10 || fail "no player window"
   wait_for_exit "$pid" 30
-  [[ "$exit_code" == 1 ]] || fail "exit code $exit_code"
+  [[ "$exit_code" == 0 ]] || fail "exit code $exit_code: $(cat "$session/player.out")"
   ;;
 server-reason)
   copy_windows_player 131.0.2903.40

@@ -15,6 +15,30 @@ constexpr HRESULT kClosed = HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
 // The runtime refuses longer HTML for NavigateToString.
 constexpr std::size_t kMostHtml = 2 * 1024 * 1024;
 
+// A program run under test (no test beside it to read the record) has its
+// navigations written, one JSON line each, to the file that
+// TAVRIN_STANDIN_NAVIGATIONS names.
+void Note(const Navigation& navigation) {
+  TheEngine().record().navigations.push_back(navigation);
+  wchar_t path[MAX_PATH] = {};
+  const DWORD length = GetEnvironmentVariableW(L"TAVRIN_STANDIN_NAVIGATIONS", path, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) return;
+  nlohmann::json headers = nlohmann::json::object();
+  for (const Header& header : navigation.headers) headers[header.name] = header.value;
+  const std::string line = nlohmann::json{{"how", navigation.how},
+                                          {"uri", navigation.uri},
+                                          {"method", navigation.method},
+                                          {"headers", headers}}
+                               .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) +
+                           "\n";
+  const HANDLE file = CreateFileW(path, FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return;
+  DWORD written = 0;
+  WriteFile(file, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+  CloseHandle(file);
+}
+
 // The request NavigateWithWebResourceRequest was given, read through its
 // interface (the host may hand one of its own).
 Navigation ReadRequest(ICoreWebView2WebResourceRequest* request) {
@@ -119,7 +143,7 @@ HRESULT WebView::Navigate(LPCWSTR uri) {
   HRESULT answer = S_OK;
   if (!Enter("Navigate " + Brief(text), answer)) return answer;
   if (uri == nullptr) return E_INVALIDARG;
-  TheEngine().record().navigations.push_back({"Navigate", text, "GET", {}, {}});
+  Note({"Navigate", text, "GET", {}, {}});
   return S_OK;
 }
 
@@ -128,7 +152,7 @@ HRESULT WebView::NavigateToString(LPCWSTR html) {
   HRESULT answer = S_OK;
   if (!Enter("NavigateToString " + Brief(text), answer)) return answer;
   if (html == nullptr || text.size() > kMostHtml) return E_INVALIDARG;
-  TheEngine().record().navigations.push_back({"NavigateToString", text, {}, {}, {}});
+  Note({"NavigateToString", text, {}, {}, {}});
   return S_OK;
 }
 
@@ -136,7 +160,7 @@ HRESULT WebView::NavigateWithWebResourceRequest(ICoreWebView2WebResourceRequest*
   HRESULT answer = S_OK;
   if (!Enter("NavigateWithWebResourceRequest", answer)) return answer;
   if (request == nullptr) return E_INVALIDARG;
-  TheEngine().record().navigations.push_back(ReadRequest(request));
+  Note(ReadRequest(request));
   return S_OK;
 }
 
