@@ -23,6 +23,21 @@ Step 9: hasSchemeArgs=1"
 # mode on Windows: lines end in CR LF).
 log_of() { tr -d '\r' <"$session/$1.out" | grep -a '^Step\|^Web engine\|^Update'; }
 
+# The runtime counts as missing: the learner is asked, and No ends the
+# program before anything else starts; the log says why.
+runtime_declined() { # copy-argument reason
+  copy_windows_player $1
+  start_logged player wine "$install_dir/tavrin.exe" "$(mint lesson-pdf)"
+  pid=$last_pid
+  texts="$(window_texts "Mivora — Component Required" 60)"
+  grep -q "^WebView2 Runtime is required to run this application\.$" <<<"$texts" || fail "box: $texts"
+  probe press "Mivora — Component Required" No || fail "cannot answer No"
+  wait_for_exit "$pid" 30
+  [[ "$exit_code" == 1 ]] || fail "exit code $exit_code"
+  grep -q "^Web engine check: $2" "$session/player.out" || fail "log: $(cat "$session/player.out")"
+  ! grep -q "^Step 7" "$session/player.out" || fail "went on without a runtime"
+}
+
 case "${1:-}" in
 good-link)
   # The runtime is there (the stand-in engine); the link resolves through the
@@ -93,34 +108,13 @@ broken-link)
     fail "code decodes to: $("$TAVRIN_DIAG_DECODE" "$code")"
   ;;
 no-loader)
-  # No loader beside the program: the runtime counts as missing, the user is
-  # asked, and No ends the program.
-  copy_windows_player --no-loader
-  start_logged player wine "$install_dir/tavrin.exe" "$(mint lesson-pdf)"
-  pid=$last_pid
-  texts="$(window_texts "Mivora — Component Required" 60)"
-  grep -q "^WebView2 Runtime is required to run this application\.$" <<<"$texts" || fail "box: $texts"
-  probe press "Mivora — Component Required" No || fail "cannot answer No"
-  wait_for_exit "$pid" 30
-  [[ "$exit_code" == 1 ]] || fail "exit code $exit_code"
-  grep -q "^Web engine check: WebView2Loader.dll cannot be loaded" "$session/player.out" ||
-    fail "log: $(cat "$session/player.out")"
-  ! grep -q "^Step 7" "$session/player.out" || fail "went on without a runtime"
+  # No loader beside the program.
+  runtime_declined --no-loader "WebView2Loader.dll cannot be loaded"
   ;;
 no-runtime)
   # The SDK's own loader finds no runtime (under Wine both of its entry
-  # points answer "file not found"): the same question, and No ends it.
-  copy_windows_player
-  start_logged player wine "$install_dir/tavrin.exe" "$(mint lesson-pdf)"
-  pid=$last_pid
-  texts="$(window_texts "Mivora — Component Required" 60)"
-  grep -q "^WebView2 Runtime is required to run this application\.$" <<<"$texts" || fail "box: $texts"
-  probe press "Mivora — Component Required" No || fail "cannot answer No"
-  wait_for_exit "$pid" 30
-  [[ "$exit_code" == 1 ]] || fail "exit code $exit_code"
-  grep -q "^Web engine check: no WebView2 Runtime is installed" "$session/player.out" ||
-    fail "log: $(cat "$session/player.out")"
-  ! grep -q "^Step 7" "$session/player.out" || fail "went on without a runtime"
+  # points answer "file not found").
+  runtime_declined "" "no WebView2 Runtime is installed"
   ;;
 no-runtime-install)
   # Yes: the installer comes from the publisher's storage host (the local
