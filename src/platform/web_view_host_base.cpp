@@ -31,12 +31,14 @@ bool IsWebAddress(const std::string& uri) {
 }  // namespace
 
 PrintOutcome PrintJobOutcome(const PrintJobEnd& end, platform::PrinterState printer) {
+  if (end.notStarted) return *end.notStarted;
   // The job went to the printer's queue, but a printer that stopped or began
   // refusing jobs meanwhile will not print it.
   if (end.printerMissing || printer == platform::PrinterState::kUnavailable) {
     return PrintOutcome::kPrinterUnavailable;
   }
-  return end.failed ? PrintOutcome::kFailed : PrintOutcome::kSucceeded;
+  if (end.failed) return PrintOutcome::kFailed;
+  return end.unknown ? PrintOutcome::kUnknown : PrintOutcome::kSucceeded;
 }
 
 // What Prepare started.

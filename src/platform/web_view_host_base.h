@@ -70,6 +70,10 @@ enum class NavigationAnswer {
 struct PrintJobEnd {
   bool failed = false;
   bool printerMissing = false;  // the engine could not find the printer
+  // The job ended in a state the engine does not name.
+  bool unknown = false;
+  // The job never started, and why (the engine lacks what printing needs).
+  std::optional<PrintOutcome> notStarted;
 };
 
 // What a print job's end and its printer's state come to.

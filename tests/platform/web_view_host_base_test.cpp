@@ -540,18 +540,31 @@ TEST(WebViewHostBasePages, MessagesToThePageAreJsonOnly) {
 
 TEST(WebViewHostBasePrint, JobOutcomes) {
   using platform::PrinterState;
+  const auto end = [](bool failed, bool printerMissing, bool unknown = false,
+                      std::optional<platform::PrintOutcome> notStarted = std::nullopt) {
+    PrintJobEnd job;
+    job.failed = failed;
+    job.printerMissing = printerMissing;
+    job.unknown = unknown;
+    job.notStarted = notStarted;
+    return job;
+  };
   const struct {
     PrintJobEnd end;
     PrinterState printer;
     platform::PrintOutcome outcome;
   } cases[] = {
-      {{false, false}, PrinterState::kReady, platform::PrintOutcome::kSucceeded},
-      {{false, false}, PrinterState::kUnknown, platform::PrintOutcome::kSucceeded},
-      {{true, false}, PrinterState::kReady, platform::PrintOutcome::kFailed},
-      {{true, true}, PrinterState::kReady, platform::PrintOutcome::kPrinterUnavailable},
+      {end(false, false), PrinterState::kReady, platform::PrintOutcome::kSucceeded},
+      {end(false, false), PrinterState::kUnknown, platform::PrintOutcome::kSucceeded},
+      {end(true, false), PrinterState::kReady, platform::PrintOutcome::kFailed},
+      {end(true, true), PrinterState::kReady, platform::PrintOutcome::kPrinterUnavailable},
       // Stopped while the job was queued: it will not print.
-      {{false, false}, PrinterState::kUnavailable, platform::PrintOutcome::kPrinterUnavailable},
-      {{true, false}, PrinterState::kUnavailable, platform::PrintOutcome::kPrinterUnavailable},
+      {end(false, false), PrinterState::kUnavailable, platform::PrintOutcome::kPrinterUnavailable},
+      {end(true, false), PrinterState::kUnavailable, platform::PrintOutcome::kPrinterUnavailable},
+      // Ended in a state the engine does not name; never started, and why.
+      {end(false, false, true), PrinterState::kReady, platform::PrintOutcome::kUnknown},
+      {end(true, false, false, platform::PrintOutcome::kPrintApiMissing), PrinterState::kReady,
+       platform::PrintOutcome::kPrintApiMissing},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(PrintJobOutcome(c.end, c.printer), c.outcome)

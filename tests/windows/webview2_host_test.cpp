@@ -803,6 +803,8 @@ TEST_F(WebView2HostTest, PrintsToThePrinterTheLearnerChose) {
       {"the printer is not there", 0, S_OK, COREWEBVIEW2_PRINT_STATUS_PRINTER_UNAVAILABLE,
        PrintOutcome::kPrinterUnavailable},
       {"the job failed", 1, E_FAIL, COREWEBVIEW2_PRINT_STATUS_OTHER_ERROR, PrintOutcome::kFailed},
+      {"the engine names no reason", 1, S_OK, COREWEBVIEW2_PRINT_STATUS_OTHER_ERROR,
+       PrintOutcome::kUnknown},
       {"the learner cancelled", -1, S_OK, COREWEBVIEW2_PRINT_STATUS_SUCCEEDED,
        PrintOutcome::kCancelled},
   };

@@ -18,22 +18,28 @@ std::string ChoosePrinter(HostState& state, const std::vector<PrinterInfo>& prin
 
 void PrintPage(HostState& state, const std::string& printer,
                std::function<void(PrintJobEnd)> done) {
-  const auto fail = [&state, done] { state.Later([done] { done(PrintJobEnd{true, false}); }); };
+  // A job that cannot start says why, from the main loop as a job's end does.
+  const auto not_started = [&state, done](PrintOutcome why) {
+    PrintJobEnd end;
+    end.failed = true;
+    end.notStarted = why;
+    state.Later([done, end] { done(end); });
+  };
   auto environment6 =
       QueryAs<ICoreWebView2Environment6>(state.environment.get(), IID_ICoreWebView2Environment6);
-  auto view16 = QueryAs<ICoreWebView2_16>(state.view.get(), IID_ICoreWebView2_16);
+  if (!environment6) return not_started(PrintOutcome::kEnvironmentMissing);
   ICoreWebView2PrintSettings* raw = nullptr;
-  if (!environment6 || !view16 || FAILED(environment6->CreatePrintSettings(&raw)) || !raw) {
-    fail();
-    return;
+  if (FAILED(environment6->CreatePrintSettings(&raw)) || !raw) {
+    return not_started(PrintOutcome::kSettingsFailed);
   }
   const ComPtr<ICoreWebView2PrintSettings> settings(raw);
   auto named = QueryAs<ICoreWebView2PrintSettings2>(raw, IID_ICoreWebView2PrintSettings2);
   // Without a way to name the printer the job would go to the default one.
   if (!named || FAILED(named->put_PrinterName(WideFromUtf8(printer).c_str()))) {
-    fail();
-    return;
+    return not_started(PrintOutcome::kPrinterNameFailed);
   }
+  auto view16 = QueryAs<ICoreWebView2_16>(state.view.get(), IID_ICoreWebView2_16);
+  if (!view16) return not_started(PrintOutcome::kPrintApiMissing);
   const void* view = state.view.get();
   auto handler = MakeHandler<ICoreWebView2PrintCompletedHandler>(
       IID_ICoreWebView2PrintCompletedHandler,
@@ -42,12 +48,16 @@ void PrintPage(HostState& state, const std::string& printer,
         // Only while the view it printed is there.
         if (weak.expired() || state.view.get() != view) return S_OK;
         PrintJobEnd end;
-        end.printerMissing = status == COREWEBVIEW2_PRINT_STATUS_PRINTER_UNAVAILABLE;
-        end.failed = FAILED(error) || status != COREWEBVIEW2_PRINT_STATUS_SUCCEEDED;
+        end.failed = FAILED(error);
+        end.printerMissing = !end.failed && status == COREWEBVIEW2_PRINT_STATUS_PRINTER_UNAVAILABLE;
+        end.unknown = !end.failed && status != COREWEBVIEW2_PRINT_STATUS_SUCCEEDED &&
+                      status != COREWEBVIEW2_PRINT_STATUS_PRINTER_UNAVAILABLE;
         done(end);
         return S_OK;
       });
-  if (FAILED(view16->Print(settings.get(), handler.get()))) fail();
+  if (FAILED(view16->Print(settings.get(), handler.get()))) {
+    return not_started(PrintOutcome::kFailed);
+  }
 }
 
 }  // namespace tavrin::platform::WebView::webview2
