@@ -14,8 +14,8 @@ int wmain() {
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return 0;
   char line[MAX_PATH * 3] = {};
-  const int length = WideCharToMultiByte(CP_UTF8, 0, self, -1, line, sizeof line - 1, nullptr,
-                                         nullptr);
+  const int length =
+      WideCharToMultiByte(CP_UTF8, 0, self, -1, line, sizeof line - 1, nullptr, nullptr);
   if (length > 0) {
     line[length - 1] = '\n';
     DWORD written = 0;

@@ -109,8 +109,8 @@ MivoraAnswer MivoraRoutes::Answer(const MivoraRequest& request) const {
   if (path == runtimeInstallerPath_) {
     std::ifstream file(settings_.runtimeInstaller, std::ios::binary);
     if (settings_.runtimeInstaller.empty() || !file) return JsonMessage(404, "Not found.");
-    return Text("application/octet-stream",
-                std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()));
+    return Text("application/octet-stream", std::string(std::istreambuf_iterator<char>(file),
+                                                        std::istreambuf_iterator<char>()));
   }
   if (path == versionPath_ || path == defaultVersionPath_) {
     return {settings_.versionStatus, "application/json", settings_.versionAnswer, {}, {}};

@@ -31,7 +31,7 @@ struct ServeOptions {
   std::string pagesDir;                      // static test pages under /pages/
   int wsPort = 0;                            // WebSocket listener (TLS) on `address`; 0 = none
   TlsIdentity wsIdentity;
-  std::string updatesDir;  // packages served under /updates/
+  std::string updatesDir;        // packages served under /updates/
   std::string runtimeInstaller;  // the web engine's runtime installer to serve
   int delayMs = 0;
   std::string delayPrefix = "/slow/";
