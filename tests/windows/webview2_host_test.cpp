@@ -781,10 +781,16 @@ constexpr int kPrinterList = 1001;
 constexpr int kPrintButton = 1002;
 constexpr int kCancelButton = 1003;
 
-HWND WaitForPrinterDialog() {
+// The printer dialog that shows now. Wine takes its time to destroy a
+// window, so the one an earlier print closed may still be there: it is
+// passed over.
+HWND WaitForPrinterDialog(HWND earlier) {
   const auto end = std::chrono::steady_clock::now() + 10s;
   while (std::chrono::steady_clock::now() < end) {
-    if (const HWND dialog = FindWindowW(L"#32770", L"Select Printer")) return dialog;
+    for (HWND dialog = FindWindowExW(nullptr, nullptr, L"#32770", L"Select Printer");
+         dialog != nullptr; dialog = FindWindowExW(nullptr, dialog, L"#32770", L"Select Printer")) {
+      if (dialog != earlier && IsWindowVisible(dialog)) return dialog;
+    }
     std::this_thread::sleep_for(20ms);
   }
   return nullptr;
@@ -814,6 +820,7 @@ TEST_F(WebView2HostTest, PrintsToThePrinterTheLearnerChose) {
   std::vector<PrintOutcome> outcomes;
   host_->printersToOffer = [&printers] { return printers; };
   host_->onPrintFinished = [&outcomes](PrintOutcome outcome) { outcomes.push_back(outcome); };
+  HWND earlier_dialog = nullptr;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     outcomes.clear();
@@ -821,9 +828,10 @@ TEST_F(WebView2HostTest, PrintsToThePrinterTheLearnerChose) {
     const std::size_t prints_before = engine().Prints().size();
     bool found = false;
     std::thread learner([&] {
-      const HWND dialog = WaitForPrinterDialog();
+      const HWND dialog = WaitForPrinterDialog(earlier_dialog);
       if (dialog == nullptr) return;
       found = true;
+      earlier_dialog = dialog;
       if (c.choose < 0) {
         PostMessageW(GetDlgItem(dialog, kCancelButton), BM_CLICK, 0, 0);
         return;

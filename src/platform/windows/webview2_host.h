@@ -78,7 +78,8 @@ struct HostState {
   // runs only while it is current.
   std::shared_ptr<int> generation = std::make_shared<int>(0);
   std::map<UINT_PTR, std::function<void()>> timers;
-  UINT_PTR nextTimer = 1;
+  // Far from the small ids a window's own timers use.
+  UINT_PTR nextTimer = 0x7A560001;
 
   // Runs fn on the main loop soon (or after delayMs), unless the host lets
   // go of the engine first.
