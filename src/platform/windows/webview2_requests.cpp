@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "common/text.h"
+#include "common/url_reading.h"
 #include "platform/request_url.h"
 #include "platform/windows/engine_request_answers.h"
 #include "platform/windows/text_conversion.h"
@@ -89,12 +90,7 @@ bool UnderPins(const std::string& host, const std::vector<PinEntry>& pins) {
   const std::string lower = AsciiLower(host);
   for (const PinEntry& entry : pins) {
     const std::string scope = AsciiLower(entry.scope);
-    if (scope.empty()) continue;
-    if (lower == scope) return true;
-    if (lower.size() > scope.size() && lower.ends_with(scope) &&
-        lower[lower.size() - scope.size() - 1] == '.') {
-      return true;
-    }
+    if (!scope.empty() && HostMatches(lower, scope)) return true;
   }
   return false;
 }
