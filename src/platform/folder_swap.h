@@ -1,4 +1,5 @@
-// Replacing a folder in place: the file-system steps of the updater.
+// Replacing a folder or a program file in place: the file-system steps of
+// the updater.
 #pragma once
 
 #include <string>
@@ -14,6 +15,14 @@ Result<void> ExchangePaths(const std::string& first, const std::string& second);
 
 // Renames `from` to `to`; fails when `to` already exists.
 Result<void> RenameWithoutReplacing(const std::string& from, const std::string& to);
+
+// Copies the file `from` to `to`; fails when `to` already exists.
+Result<void> CopyWithoutReplacing(const std::string& from, const std::string& to);
+
+// Puts the file `from` in place of the file `to` (which may be missing) in
+// one step: at every instant `to` names the whole old file or the whole new
+// one. Both on the same file system; fails while `to` is in use.
+Result<void> ReplaceFileInOneStep(const std::string& from, const std::string& to);
 
 // True when this user may rename `folder` within its parent and create
 // entries beside it (the parent is writable and not on a read-only mount).

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 #include "platform/folder_swap.h"
@@ -50,6 +51,20 @@ Result<void> RenameWithoutReplacing(const std::string& from, const std::string& 
     error = errno;
   }
   return ErrnoError("cannot rename", from + " to " + to, error);
+}
+
+Result<void> CopyWithoutReplacing(const std::string& from, const std::string& to) {
+  std::error_code error;
+  // copy_options::none fails when `to` exists.
+  if (std::filesystem::copy_file(from, to, std::filesystem::copy_options::none, error)) {
+    return Ok();
+  }
+  return ErrnoError("cannot copy", from + " to " + to, error.value());
+}
+
+Result<void> ReplaceFileInOneStep(const std::string& from, const std::string& to) {
+  if (rename(from.c_str(), to.c_str()) == 0) return Ok();
+  return ErrnoError("cannot replace", to + " with " + from, errno);
 }
 
 bool CanReplaceFolder(const std::string& folder) {
