@@ -3,19 +3,12 @@
 // player (the new one, or the old one again).
 #pragma once
 
-#include <chrono>
 #include <string_view>
 
 #include "update/updater_request.h"
 
 namespace tavrin {
 
-inline constexpr std::uint64_t kMinimumDownloadBytes = 102400;  // must be larger
-inline constexpr std::chrono::milliseconds kPumpInterval{50};
-inline constexpr std::chrono::milliseconds kPlayerExitWait{10000};
-inline constexpr std::chrono::milliseconds kAfterPlayerExitPause{1000};
-inline constexpr std::chrono::milliseconds kFailurePause{3000};
-inline constexpr std::chrono::milliseconds kRestartPause{500};
 inline constexpr char kUpdaterUserAgent[] = "Mozilla/5.0 (X11; Linux x86_64) MivoraUpdater";
 
 // Exit codes: 0 when the new player (or an installer) was started, 1 when
