@@ -57,6 +57,10 @@ TEST(CodeSignature, RefusesFilesWithoutAValidSignatureFromATrustedChain) {
   const Case cases[] = {
       // The publisher's name and key, certified by a root no one trusts.
       {"other-root.exe", ErrorCode::kRefused, "untrusted certificate chain"},
+      // The same, with that root carried in the signature.
+      {"other-root-carried.exe", ErrorCode::kRefused, "untrusted certificate chain"},
+      // The publisher's key under the trusted root, certified for web servers.
+      {"server-certificate.exe", ErrorCode::kRefused, "not meant for signing code"},
       // One byte of the code changed after signing.
       {"altered.exe", ErrorCode::kRefused, "TRUST_E_BAD_DIGEST"},
       {"unsigned.exe", ErrorCode::kRefused, "TRUST_E_NOSIGNATURE"},

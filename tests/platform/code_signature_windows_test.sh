@@ -31,6 +31,20 @@ sign "$fixtures/codesign-other-key.crt" "$fixtures/codesign-other-key.key" "$pro
   "$work/other-key.exe"
 sign "$fixtures/codesign-other-root-signer.crt" "$fixtures/codesign.key" "$program" \
   "$work/other-root.exe"
+# The untrusted root carried in the signature itself, as a forger would.
+cat "$fixtures/codesign-other-root-signer.crt" "$fixtures/codesign-other-root.crt" \
+  >"$work/other-root-chain.crt"
+sign "$work/other-root-chain.crt" "$fixtures/codesign.key" "$program" "$work/other-root-carried.exe"
+# The publisher's name and key under the trusted root, in a certificate for
+# web servers, not for code.
+printf 'basicConstraints=CA:FALSE\nkeyUsage=critical,digitalSignature\nextendedKeyUsage=serverAuth\n' \
+  >"$work/server.ext"
+openssl req -new -key "$fixtures/codesign.key" -subj "/O=Tavrin TEST/CN=Tavrin Test Publisher (TEST KEY)" \
+  -out "$work/server.csr"
+openssl x509 -req -in "$work/server.csr" -CA "$fixtures/codesign-root.crt" \
+  -CAkey "$fixtures/codesign-root.key" -set_serial 0x5E5E -days 30 -sha256 \
+  -extfile "$work/server.ext" -out "$work/server.crt" 2>/dev/null
+sign "$work/server.crt" "$fixtures/codesign.key" "$program" "$work/server-certificate.exe"
 # One byte of the code, not of the signature.
 cp "$work/publisher.exe" "$work/altered.exe"
 text_offset=$(x86_64-w64-mingw32-objdump -h "$program" | awk '$2 == ".text" { print $6 }')

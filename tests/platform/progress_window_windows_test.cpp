@@ -105,6 +105,8 @@ TEST(ProgressWindow, ShowsTheTitleStatusAndMarqueeInAFixedTopmostWindowCentred) 
   const HWND bar = children[2].window;
   EXPECT_NE(0, GetWindowLongPtrW(bar, GWL_STYLE) & PBS_MARQUEE);
 
+  win32_test::KeepShot(win32_test::CaptureScreen(frame), "progress-window");
+
   // A close request does not end the update.
   SendMessageW(window, WM_CLOSE, 0, 0);
   EXPECT_TRUE(IsWindow(window));
@@ -115,6 +117,7 @@ TEST(ProgressWindow, ShowsTheTitleStatusAndMarqueeInAFixedTopmostWindowCentred) 
   progress.Pump(100ms);
   EXPECT_EQ(Wide(kFailed), TextOf(children[1].window));
   EXPECT_FALSE(IsWindowVisible(bar));
+  win32_test::KeepShot(win32_test::CaptureScreen(frame), "progress-window-failed");
 
   progress.Close();
   EXPECT_FALSE(IsWindow(window));
