@@ -16,6 +16,10 @@ readonly prompt="Tavrin - Update Required / تحديث إجباري للتطبي
 readonly progress="Update in Progress / جاري تحديث التطبيق"
 
 start_private_home
+# The prefix trusts the TEST publisher's root, as a learner's system trusts
+# a real publisher's.
+wine "$TAVRIN_TRUST_TEST_ROOT" "$(wine winepath -w "$(dirname "$0")/../../tools/mivora/fixtures/codesign-root.crt" 2>/dev/null | tr -d '\r')" \
+  </dev/null >/dev/null 2>&1 || fail "cannot trust the TEST code-signing root"
 copy_windows_player 131.0.2903.40
 program="$install_dir/tavrin.exe"
 backup="$program.old_bak"
@@ -118,7 +122,7 @@ retry_succeeds)
   ;;
 other_root) run_updater updater; expect_refused "untrusted" ;;
 other_key) run_updater updater; expect_refused "another key" ;;
-byte_changed) run_updater updater; expect_refused "0x80096010" ;;
+byte_changed) run_updater updater; expect_refused "TRUST_E_BAD_DIGEST" ;;
 unsigned) run_updater updater; expect_refused "the download's signature" ;;
 unsigned_installed) run_updater updater; expect_refused "the installed player's signature" ;;
 truncated) run_updater updater; expect_refused "refused: the download's signature" ;;
