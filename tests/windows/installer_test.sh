@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The per-user installer of the Windows player.
-#   installer_test.sh make BUILD OUT     installs the Windows build into OUT/stage
+#   installer_test.sh make BUILD OUT     installs the Windows build, stripped, into OUT/stage
 #                                        and packs it into OUT/tavrin-test-setup.exe,
 #                                        signed by the TEST publisher
 #   installer_test.sh CASE OUT           under tools/sandbox/wine-in-sandbox.sh
@@ -23,7 +23,7 @@ out="${3:-${2:-}}"
 if [[ "$case_name" == make ]]; then
   build="$2"
   rm -rf "$out" && mkdir -p "$out" || fail "cannot make $out"
-  cmake --install "$build" --prefix "$out/stage" >"$out/install.log" 2>&1 ||
+  cmake --install "$build" --prefix "$out/stage" --strip >"$out/install.log" 2>&1 ||
     fail "cmake --install: $(cat "$out/install.log")"
   version="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")"
   "$sources/tools/package/windows/make-installer.sh" "$out/stage/Tavrin" \
@@ -68,11 +68,17 @@ wine reg delete "$uninstall_key" /f </dev/null >/dev/null 2>&1
 run_setup() { # installer
   wine "$1" /S </dev/null >"$session/setup.out" 2>&1
 }
-# In place (_?=), so that it can be waited for: on its own, the uninstaller
-# runs from a copy in the temporary folder and returns at once.
+# As the list of programs runs it: the uninstaller hands over to a copy of
+# itself in the temporary folder, which can remove the original, and
+# returns at once; the folder goes last.
 run_uninstaller() {
-  wine "$install_dir/Uninstall.exe" /S "_?=$install_dir_windows" </dev/null \
-    >"$session/uninstall.out" 2>&1
+  wine "$install_dir/Uninstall.exe" /S </dev/null >"$session/uninstall.out" 2>&1 ||
+    fail "Uninstall.exe /S: exit code $?: $(cat "$session/uninstall.out")"
+  local tries=0
+  while [[ -e "$install_dir" ]]; do
+    ((++tries > 600)) && fail "the uninstaller left: $(find "$install_dir")"
+    sleep 0.1
+  done
 }
 
 expect_installed() {
@@ -134,7 +140,7 @@ case "$case_name" in
 install-uninstall)
   run_setup "$setup" || fail "setup /S: exit code $?: $(cat "$session/setup.out")"
   expect_installed
-  run_uninstaller || fail "Uninstall.exe /S: exit code $?: $(cat "$session/uninstall.out")"
+  run_uninstaller
   expect_nothing_installed
   ! reg_key_exists "$scheme_key" || fail "the corvela: registration is left"
   ;;
@@ -143,7 +149,7 @@ other-registration)
   other='"C:\Other Place\tavrin.exe" "%1"'
   wine reg add "$scheme_key\\shell\\open\\command" /ve /d "$other" /f </dev/null >/dev/null 2>&1 ||
     fail "cannot register another player"
-  run_uninstaller || fail "Uninstall.exe /S: exit code $?"
+  run_uninstaller
   expect_nothing_installed
   [[ "$(reg_value "$scheme_key\\shell\\open\\command" "")" == "REG_SZ	$other" ]] ||
     fail "the other player's registration is gone"
