@@ -12,7 +12,7 @@ add_test(NAME windows.installer.make
 set_tests_properties(windows.installer.make PROPERTIES
   TIMEOUT 300
   FIXTURES_SETUP windows_installer)
-foreach(case install-uninstall other-registration tampered)
+foreach(case install-uninstall other-registration upgrade tampered)
   add_test(NAME windows.installer.${case}
     COMMAND ${PROJECT_SOURCE_DIR}/tools/sandbox/run-in-sandbox.sh --mivora-bin ${TAVRIN_MIVORA_BIN}
             ${CMAKE_CURRENT_SOURCE_DIR}/with_display.sh

@@ -2,13 +2,17 @@
 # The per-user installer of the Windows player.
 #   installer_test.sh make BUILD OUT     installs the Windows build, stripped, into OUT/stage
 #                                        and packs it into OUT/tavrin-test-setup.exe,
-#                                        signed by the TEST publisher
+#                                        signed by the TEST publisher, and an earlier
+#                                        version with one more file into
+#                                        OUT/tavrin-earlier-setup.exe
 #   installer_test.sh CASE OUT           under tools/sandbox/wine-in-sandbox.sh
 #                                        --host, in the test's own Wine prefix:
 #     install-uninstall   silent install, everything in place and signed, then
 #                         silent uninstall leaves nothing behind
 #     other-registration  the uninstaller leaves the links to a player that
 #                         registered itself from elsewhere since
+#     upgrade             installed over an earlier version, nothing of it is
+#                         left that the current one does not ship
 #     tampered            an installer with one byte of its data changed
 #                         refuses to run and installs nothing
 # TAVRIN_VERSION_PROBE names installer_version_probe.exe.
@@ -22,12 +26,20 @@ out="${3:-${2:-}}"
 
 if [[ "$case_name" == make ]]; then
   build="$2"
+  # The tests trust the TEST publisher's root only.
+  unset TAVRIN_CODESIGN_CERT TAVRIN_CODESIGN_KEY
   rm -rf "$out" && mkdir -p "$out" || fail "cannot make $out"
   cmake --install "$build" --prefix "$out/stage" --strip >"$out/install.log" 2>&1 ||
     fail "cmake --install: $(cat "$out/install.log")"
   version="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")"
   "$sources/tools/package/windows/make-installer.sh" "$out/stage/Tavrin" \
     "$out/tavrin-test-setup.exe" "$version" 2>"$out/make.log" ||
+    fail "make-installer.sh: $(cat "$out/make.log")"
+  # An earlier version: one more file, which the current one no longer ships.
+  cp -r "$out/stage/Tavrin" "$out/earlier" && echo retired >"$out/earlier/share/tavrin/retired.txt" ||
+    fail "cannot make the earlier version's tree"
+  "$sources/tools/package/windows/make-installer.sh" "$out/earlier" \
+    "$out/tavrin-earlier-setup.exe" "$version" 2>"$out/make.log" ||
     fail "make-installer.sh: $(cat "$out/make.log")"
   exit 0
 fi
@@ -156,6 +168,14 @@ other-registration)
   [[ "$(reg_value "$scheme_key" "")" == "REG_SZ	Mivora Desktop Player" ]] ||
     fail "the other player's scheme key is gone"
   wine reg delete "$scheme_key" /f </dev/null >/dev/null 2>&1
+  ;;
+upgrade)
+  run_setup "$out/tavrin-earlier-setup.exe" || fail "earlier setup /S: exit code $?"
+  [[ -f "$install_dir/share/tavrin/retired.txt" ]] || fail "the earlier version is not installed"
+  run_setup "$setup" || fail "setup /S over the earlier version: exit code $?"
+  expect_installed
+  run_uninstaller
+  expect_nothing_installed
   ;;
 tampered)
   # The data follows NSIS's first header: flags, a magic number and

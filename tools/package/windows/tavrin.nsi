@@ -77,6 +77,12 @@ Function un.onInit
 FunctionEnd
 
 Section "Tavrin"
+  ; An earlier install goes first, by its own uninstaller (in place, so that
+  ; it can be waited for): files this version no longer ships would
+  ; otherwise stay behind, unknown to the new uninstaller.
+  ${If} ${FileExists} "$INSTDIR\${UNINSTALLER}"
+    ExecWait '"$INSTDIR\${UNINSTALLER}" /S _?=$INSTDIR'
+  ${EndIf}
   !include "${FILES}"
   SetOutPath "$INSTDIR"
   WriteUninstaller "$INSTDIR\${UNINSTALLER}"
