@@ -49,18 +49,20 @@ setup="$out/tavrin-test-setup.exe"
 tree="$out/stage/Tavrin"
 [[ -f "$setup" ]] || fail "no installer: $setup"
 
-# A folder of the Windows user, as a path of this machine.
+# A folder of the Windows user, as a path of this machine, inside the prefix.
 user_folder() { # variable name
-  local folder
+  local folder path
   folder="$(wine cmd /c "echo %$1%" </dev/null 2>/dev/null | tr -d '\r')"
-  winepath -u "$folder" 2>/dev/null
+  path="$(winepath -u "$folder" 2>/dev/null)"
+  [[ "$folder" == [A-Z]:\\* && "$path" == "$WINEPREFIX"/* ]] || fail "no folder %$1%: \"$folder\""
+  printf '%s' "$path"
 }
-install_dir="$(user_folder LOCALAPPDATA)/Programs/Tavrin"
+install_dir="$(user_folder LOCALAPPDATA)/Programs/Tavrin" || exit 1
 install_dir_windows="$(winepath -w "$install_dir" 2>/dev/null)"
-shortcut="$(user_folder APPDATA)/Microsoft/Windows/Start Menu/Programs/Tavrin.lnk"
+shortcut="$(user_folder APPDATA)/Microsoft/Windows/Start Menu/Programs/Tavrin.lnk" || exit 1
 scheme_key='HKCU\Software\Classes\corvela'
 uninstall_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Tavrin'
-[[ "$install_dir" == /* && -n "$install_dir_windows" ]] || fail "no local application data folder"
+[[ -n "$install_dir_windows" ]] || fail "no Windows path for $install_dir"
 
 # A registry value as TYPE<tab>DATA; fails when the value is missing. An
 # empty NAME is the key's default value.
