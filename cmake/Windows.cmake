@@ -72,3 +72,35 @@ file(STRINGS ${TAVRIN_WEBVIEW2_SDK}/include/WebView2EnvironmentOptions.h tavrin_
      REGEX "define CORE_WEBVIEW_TARGET_PRODUCT_VERSION")
 string(REGEX REPLACE ".*L\"([^\"]+)\".*" "\\1" TAVRIN_WEBVIEW2_TARGET_VERSION
        "${tavrin_webview2_target}")
+
+# tavrin_windows_version_resource(<target> <original file name> <description>)
+# gives a shipped program its version resource: the project's version as
+# file and product version, the name it ships under and what it is. The
+# updater tells a new program from an installer by the original file name.
+set(tavrin_rc_version ${PROJECT_VERSION})
+foreach(part MINOR PATCH TWEAK)
+  if("${PROJECT_VERSION_${part}}" STREQUAL "")
+    string(APPEND tavrin_rc_version ".0")
+  endif()
+endforeach()
+set(TAVRIN_WINDOWS_VERSION ${tavrin_rc_version})
+function(tavrin_windows_version_resource target original_name description)
+  set(TAVRIN_RC_VERSION ${TAVRIN_WINDOWS_VERSION})
+  string(REPLACE "." "," TAVRIN_RC_VERSION_COMMAS ${TAVRIN_WINDOWS_VERSION})
+  set(TAVRIN_RC_ORIGINAL_NAME ${original_name})
+  cmake_path(GET original_name STEM TAVRIN_RC_INTERNAL_NAME)
+  set(TAVRIN_RC_DESCRIPTION ${description})
+  set(TAVRIN_RC_PUBLISHER "Mivora Learning")
+  set(TAVRIN_RC_COPYRIGHT "Copyright the Tavrin developers")
+  set(rc ${CMAKE_BINARY_DIR}/version-resources/${target}.rc)
+  configure_file(${PROJECT_SOURCE_DIR}/resources/windows/version.rc.in ${rc} @ONLY)
+  target_sources(${target} PRIVATE ${rc})
+endfunction()
+
+# The programs of src/ get theirs once they are all defined.
+function(tavrin_windows_version_resources)
+  tavrin_windows_version_resource(tavrin tavrin.exe "Mivora Desktop Player")
+  tavrin_windows_version_resource(tavrin-dialog tavrin-dialog.exe
+    "Mivora Desktop Player code dialog")
+endfunction()
+cmake_language(DEFER CALL tavrin_windows_version_resources)
