@@ -62,7 +62,8 @@ if(NOT EXISTS ${TAVRIN_WEBVIEW2_SDK}/include/WebView2.h)
     "tools/webview2_sdk/webview2_sdk.csproj --packages build/webview2-sdk).")
 endif()
 set(tavrin_webview2_bridge ${CMAKE_BINARY_DIR}/third-party/webview2-bridge)
-file(WRITE ${tavrin_webview2_bridge}/EventToken.h "#include <eventtoken.h>\n")
+# Written only when it changes: a new time stamp would rebuild the web host.
+file(CONFIGURE OUTPUT ${tavrin_webview2_bridge}/EventToken.h CONTENT "#include <eventtoken.h>\n")
 add_library(webview2_sdk INTERFACE IMPORTED)
 set_target_properties(webview2_sdk PROPERTIES
   INTERFACE_INCLUDE_DIRECTORIES "${TAVRIN_WEBVIEW2_SDK}/include;${tavrin_webview2_bridge}")
@@ -96,11 +97,3 @@ function(tavrin_windows_version_resource target original_name description)
   configure_file(${PROJECT_SOURCE_DIR}/resources/windows/version.rc.in ${rc} @ONLY)
   target_sources(${target} PRIVATE ${rc})
 endfunction()
-
-# The programs of src/ get theirs once they are all defined.
-function(tavrin_windows_version_resources)
-  tavrin_windows_version_resource(tavrin tavrin.exe "Mivora Desktop Player")
-  tavrin_windows_version_resource(tavrin-dialog tavrin-dialog.exe
-    "Mivora Desktop Player code dialog")
-endfunction()
-cmake_language(DEFER CALL tavrin_windows_version_resources)
