@@ -1,12 +1,18 @@
-// What only Windows refuses: replacing a file that a running program or an
-// open handle holds; and watching a process by its handle.
+// What only Windows does: refusing to replace a file that a running program
+// or an open handle holds, a private folder's own list of rights; and
+// watching a process by its handle.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <windows.h>
+// After windows.h:
+#include <aclapi.h>
+#include <sddl.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "platform/folder_swap.h"
 #include "platform/process_watch.h"
@@ -107,6 +113,48 @@ TEST_F(FileStepsWindows, ReplacingARunningProgramFails) {
   EXPECT_EQ(ErrorCode::kInUse, replaced.error().code) << replaced.error().message;
   EXPECT_EQ("new", ReadAll(source));
   EXPECT_EQ(fs::file_size(ThisProgram()), fs::file_size(program));
+}
+
+// The SIDs the folder's own list of rights names.
+std::vector<std::wstring> RightsHolders(const std::string& folder) {
+  PACL list = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  std::wstring path = fs::path(folder).wstring();
+  if (GetNamedSecurityInfoW(path.data(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                            nullptr, &list, nullptr, &descriptor) != ERROR_SUCCESS) {
+    return {};
+  }
+  const UniqueLocalMemory owned(descriptor);
+  std::vector<std::wstring> holders;
+  for (DWORD i = 0; list != nullptr && i < list->AceCount; ++i) {
+    ACCESS_ALLOWED_ACE* entry = nullptr;
+    if (!GetAce(list, i, reinterpret_cast<void**>(&entry))) continue;
+    wchar_t* text = nullptr;
+    ConvertSidToStringSidW(&entry->SidStart, &text);
+    const UniqueLocalMemory owned_text(text);
+    holders.push_back(text != nullptr ? text : L"?");
+  }
+  return holders;
+}
+
+std::wstring ThisUser() {
+  HANDLE token = nullptr;
+  OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token);
+  const UniqueKernelHandle owned(token);
+  BYTE user[256];
+  DWORD size = sizeof user;
+  GetTokenInformation(token, TokenUser, user, size, &size);
+  wchar_t* text = nullptr;
+  ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(user)->User.Sid, &text);
+  const UniqueLocalMemory owned_text(text);
+  return text;
+}
+
+TEST_F(FileStepsWindows, APrivateFolderLetsInOnlyThisUserAndTheSystem) {
+  const auto made = CreatePrivateFolder(folder_.string(), "work-");
+  ASSERT_TRUE(made.ok()) << made.error().message;
+  // Nothing of the parent's (where everyone may read, under Wine).
+  EXPECT_THAT(RightsHolders(*made), testing::UnorderedElementsAre(ThisUser(), L"S-1-5-18"));
 }
 
 TEST_F(FileStepsWindows, WatchesAProcessUntilItEnds) {

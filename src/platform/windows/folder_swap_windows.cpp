@@ -1,8 +1,11 @@
 #include <windows.h>
+// After windows.h:
+#include <sddl.h>
 
 #include <cstdint>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "platform/folder_swap.h"
 #include "platform/windows/text_conversion.h"
@@ -63,6 +66,34 @@ bool CanCreateAndDeleteIn(const std::string& folder, std::mt19937_64& generator)
   return false;
 }
 
+// Full rights for this user and the system, for the folder and what goes in
+// it, and nothing inherited from the parent: no other user may enter it.
+Result<UniqueLocalMemory> OwnerOnlyDescriptor() {
+  HANDLE token_made = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token_made)) {
+    return SystemError("cannot read this process's user", GetLastError());
+  }
+  const UniqueKernelHandle token(token_made);
+  DWORD size = 0;
+  GetTokenInformation(token.get(), TokenUser, nullptr, 0, &size);
+  std::vector<BYTE> user(size);
+  if (size == 0 || !GetTokenInformation(token.get(), TokenUser, user.data(), size, &size)) {
+    return SystemError("cannot read this process's user", GetLastError());
+  }
+  wchar_t* sid_text = nullptr;
+  if (!ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid, &sid_text)) {
+    return SystemError("cannot name this process's user", GetLastError());
+  }
+  const UniqueLocalMemory owned_sid_text(sid_text);
+  const std::wstring rules = L"D:P(A;OICI;FA;;;" + std::wstring(sid_text) + L")(A;OICI;FA;;;SY)";
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(rules.c_str(), SDDL_REVISION_1,
+                                                            &descriptor, nullptr)) {
+    return SystemError("cannot describe a private folder's rights", GetLastError());
+  }
+  return UniqueLocalMemory(descriptor);
+}
+
 }  // namespace
 
 Result<void> ExchangePaths(const std::string& first, const std::string& second) {
@@ -95,13 +126,14 @@ bool CanReplaceFolder(const std::string& folder) {
 }
 
 Result<std::string> CreatePrivateFolder(const std::string& parent, const std::string& prefix) {
-  // The folder takes the rights its parent passes on: in the user's own
-  // folders (where the program and its temporary files live), this user's.
+  auto descriptor = OwnerOnlyDescriptor();
+  if (!descriptor) return descriptor.error();
+  SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor->get(), FALSE};
   std::mt19937_64 generator = SeededGenerator();
   const std::wstring base = WideFromUtf8(parent) + L"\\" + WideFromUtf8(prefix);
   for (int attempt = 0; attempt < 100; ++attempt) {
     const std::wstring path = base + RandomSuffix(generator);
-    if (CreateDirectoryW(path.c_str(), nullptr)) return Utf8FromWide(path);
+    if (CreateDirectoryW(path.c_str(), &attributes)) return Utf8FromWide(path);
     const DWORD error = GetLastError();
     if (error != ERROR_ALREADY_EXISTS) {
       return SystemError("cannot create a folder in " + parent, error);
