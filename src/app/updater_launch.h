@@ -5,12 +5,12 @@
 
 namespace tavrin {
 
-// Starts the bundle's tavrin-updater for `downloadUrl`, detached,
-// with this process's id, the installed bundle holding the executable and
-// the update texts. False, so that the caller opens the URL in the browser,
-// when the URL is not a safe https URL, the executable is in no bundle, the
-// bundle's folder cannot be replaced by this user (a system-wide package is
-// updated by the package manager) or the updater cannot start.
+// Starts the install's tavrin-updater for `downloadUrl`, detached, with this
+// process's id, the install folder holding the executable
+// (app/updater_folder.h) and the update texts. False, so that the caller
+// opens the URL in the browser, when the URL is not a safe https URL, the
+// executable is in no install, its folder cannot be replaced by this user
+// (installed for the whole system) or the updater cannot start.
 bool LaunchUpdaterScript(const std::string& downloadUrl, const std::string& appName);
 
 }  // namespace tavrin

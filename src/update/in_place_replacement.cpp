@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "common/utf8_path.h"
 #include "platform/folder_swap.h"
 
 namespace tavrin {
@@ -12,7 +13,7 @@ namespace fs = std::filesystem;
 
 bool Exists(const std::string& path) {
   std::error_code error;
-  return fs::symlink_status(path, error).type() != fs::file_type::not_found;
+  return fs::symlink_status(PathFromUtf8(path), error).type() != fs::file_type::not_found;
 }
 
 Result<std::string> Attempt(const std::string& target, const std::string& staged,
@@ -52,12 +53,26 @@ std::string BackupPathOf(const std::string& target) {
 Result<std::string> ReplaceFolder(const std::string& target, const std::string& staged,
                                   const ReplacementHooks& hooks) {
   const std::string backup = BackupPathOf(target);
+  std::string previous;
+  auto done = RepeatReplacementAttempts(target, backup, hooks, [&]() -> Result<void> {
+    auto replaced = Attempt(target, staged, backup, hooks);
+    if (!replaced) return replaced.error();
+    previous = *replaced;
+    return Ok();
+  });
+  if (!done) return done.error();
+  return previous;
+}
+
+Result<void> RepeatReplacementAttempts(const std::string& target, const std::string& backup,
+                                       const ReplacementHooks& hooks,
+                                       const std::function<Result<void>()>& attempt) {
   Error last = MakeError(ErrorCode::kInternal, "no attempt was made");
-  for (int attempt = 1; attempt <= kReplacementAttempts; ++attempt) {
-    auto done = Attempt(target, staged, backup, hooks);
+  for (int number = 1; number <= kReplacementAttempts; ++number) {
+    auto done = attempt();
     if (done) return done;
     last = done.error();
-    if (hooks.attemptFailed) hooks.attemptFailed(attempt, last);
+    if (hooks.attemptFailed) hooks.attemptFailed(number, last);
     if (Exists(backup) && !Exists(target)) {
       (void)platform::RenameWithoutReplacing(backup, target);
     }

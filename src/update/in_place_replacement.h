@@ -35,4 +35,12 @@ struct ReplacementHooks {
 Result<std::string> ReplaceFolder(const std::string& target, const std::string& staged,
                                   const ReplacementHooks& hooks);
 
+// The attempts both replacements share: `attempt` up to kReplacementAttempts
+// times, kReplacementPause apart, each failure told to the hooks and a
+// backup left without its target put back. The last attempt's error when
+// none succeeded.
+Result<void> RepeatReplacementAttempts(const std::string& target, const std::string& backup,
+                                       const ReplacementHooks& hooks,
+                                       const std::function<Result<void>()>& attempt);
+
 }  // namespace tavrin

@@ -49,18 +49,8 @@ Result<void> Attempt(const std::string& program, const std::string& download,
 Result<void> ReplaceProgram(const std::string& program, const std::string& download,
                             const ProgramReplacementHooks& hooks) {
   const std::string backup = BackupPathOf(program);
-  Error last = MakeError(ErrorCode::kInternal, "no attempt was made");
-  for (int attempt = 1; attempt <= kReplacementAttempts; ++attempt) {
-    auto done = Attempt(program, download, backup, hooks);
-    if (done) return done;
-    last = done.error();
-    if (hooks.attemptFailed) hooks.attemptFailed(attempt, last);
-    if (Exists(backup) && !Exists(program)) {
-      (void)platform::RenameWithoutReplacing(backup, program);
-    }
-    if (hooks.pause) hooks.pause(kReplacementPause);
-  }
-  return last;
+  return RepeatReplacementAttempts(program, backup, hooks,
+                                   [&] { return Attempt(program, download, backup, hooks); });
 }
 
 bool RemoveLeftoverBackup(const std::string& program) {
