@@ -18,4 +18,12 @@ inline std::string Utf8FromPath(const std::filesystem::path& path) {
   return std::string(text.begin(), text.end());
 }
 
+// Whether anything (a file, a folder, a dangling link) has that name; false
+// also when it cannot be told.
+inline bool PathExists(std::string_view path) {
+  std::error_code error;
+  return std::filesystem::symlink_status(PathFromUtf8(path), error).type() !=
+         std::filesystem::file_type::not_found;
+}
+
 }  // namespace tavrin

@@ -1,7 +1,5 @@
 #include "update/in_place_replacement.h"
 
-#include <filesystem>
-
 #include "common/utf8_path.h"
 #include "platform/folder_swap.h"
 
@@ -9,20 +7,9 @@ namespace tavrin {
 
 namespace {
 
-namespace fs = std::filesystem;
-
-bool Exists(const std::string& path) {
-  std::error_code error;
-  return fs::symlink_status(PathFromUtf8(path), error).type() != fs::file_type::not_found;
-}
-
 Result<std::string> Attempt(const std::string& target, const std::string& staged,
-                            const std::string& backup, const ReplacementHooks& hooks) {
-  if (Exists(backup)) return MakeError(ErrorCode::kRefused, "Backup already exists");
-  if (hooks.playerRunning && hooks.playerRunning()) {
-    return MakeError(ErrorCode::kRefused, "the player is still running");
-  }
-  if (!Exists(target)) {
+                            const std::string& backup) {
+  if (!PathExists(target)) {
     if (auto moved = platform::RenameWithoutReplacing(staged, target); !moved) {
       return moved.error();
     }
@@ -55,7 +42,7 @@ Result<std::string> ReplaceFolder(const std::string& target, const std::string& 
   const std::string backup = BackupPathOf(target);
   std::string previous;
   auto done = RepeatReplacementAttempts(target, backup, hooks, [&]() -> Result<void> {
-    auto replaced = Attempt(target, staged, backup, hooks);
+    auto replaced = Attempt(target, staged, backup);
     if (!replaced) return replaced.error();
     previous = *replaced;
     return Ok();
@@ -69,11 +56,18 @@ Result<void> RepeatReplacementAttempts(const std::string& target, const std::str
                                        const std::function<Result<void>()>& attempt) {
   Error last = MakeError(ErrorCode::kInternal, "no attempt was made");
   for (int number = 1; number <= kReplacementAttempts; ++number) {
-    auto done = attempt();
+    Result<void> done = Ok();
+    if (PathExists(backup)) {
+      done = MakeError(ErrorCode::kRefused, "Backup already exists");
+    } else if (hooks.playerRunning && hooks.playerRunning()) {
+      done = MakeError(ErrorCode::kRefused, "the player is still running");
+    } else {
+      done = attempt();
+    }
     if (done) return done;
     last = done.error();
     if (hooks.attemptFailed) hooks.attemptFailed(number, last);
-    if (Exists(backup) && !Exists(target)) {
+    if (PathExists(backup) && !PathExists(target)) {
       (void)platform::RenameWithoutReplacing(backup, target);
     }
     if (hooks.pause) hooks.pause(kReplacementPause);

@@ -35,10 +35,11 @@ struct ReplacementHooks {
 Result<std::string> ReplaceFolder(const std::string& target, const std::string& staged,
                                   const ReplacementHooks& hooks);
 
-// The attempts both replacements share: `attempt` up to kReplacementAttempts
-// times, kReplacementPause apart, each failure told to the hooks and a
-// backup left without its target put back. The last attempt's error when
-// none succeeded.
+// The attempts both replacements share: up to kReplacementAttempts,
+// kReplacementPause apart. One fails while `backup` exists ("Backup already
+// exists") or the player still runs; otherwise it is `attempt`. Each failure
+// is told to the hooks, and a backup left without its target is put back.
+// The last attempt's error when none succeeded.
 Result<void> RepeatReplacementAttempts(const std::string& target, const std::string& backup,
                                        const ReplacementHooks& hooks,
                                        const std::function<Result<void>()>& attempt);

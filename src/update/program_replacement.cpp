@@ -9,27 +9,16 @@ namespace tavrin {
 
 namespace {
 
-namespace fs = std::filesystem;
-
-bool Exists(const std::string& path) {
-  std::error_code error;
-  return fs::symlink_status(PathFromUtf8(path), error).type() != fs::file_type::not_found;
-}
-
 bool Remove(const std::string& path) {
   std::error_code error;
-  return fs::remove(PathFromUtf8(path), error);
+  return std::filesystem::remove(PathFromUtf8(path), error);
 }
 
 Result<void> Attempt(const std::string& program, const std::string& download,
                      const std::string& backup, const ProgramReplacementHooks& hooks) {
-  if (Exists(backup)) return MakeError(ErrorCode::kRefused, "Backup already exists");
-  if (hooks.playerRunning && hooks.playerRunning()) {
-    return MakeError(ErrorCode::kRefused, "the player is still running");
-  }
   // A copy, not a rename: the program keeps its name while the backup is
   // made, and the replacement below is one step.
-  const bool backedUp = Exists(program);
+  const bool backedUp = PathExists(program);
   if (backedUp) {
     if (auto copied = platform::CopyWithoutReplacing(program, backup); !copied) {
       return copied.error();
@@ -37,7 +26,7 @@ Result<void> Attempt(const std::string& program, const std::string& download,
   }
   if (hooks.backupMade) hooks.backupMade();
   if (auto replaced = platform::ReplaceFileInOneStep(download, program); !replaced) {
-    if (backedUp && Exists(program)) Remove(backup);
+    if (backedUp && PathExists(program)) Remove(backup);
     return replaced.error();
   }
   if (backedUp) Remove(backup);
@@ -56,7 +45,7 @@ Result<void> ReplaceProgram(const std::string& program, const std::string& downl
 bool RemoveLeftoverBackup(const std::string& program) {
   if (program.empty()) return false;
   const std::string backup = BackupPathOf(program);
-  return Exists(program) && Exists(backup) && Remove(backup);
+  return PathExists(program) && PathExists(backup) && Remove(backup);
 }
 
 }  // namespace tavrin
